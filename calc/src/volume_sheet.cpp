@@ -1,0 +1,171 @@
+#include "stromarix/volume_sheet.h"
+
+#include <charconv>
+
+namespace stromarix {
+
+namespace {
+
+constexpr std::array<std::string_view, kCellCount> kNames{
+    "EastIn",      "EastRight",     "EastStraight",  "EastLeft",     "EastOut",
+    "SouthIn",     "SouthRight",    "SouthStraight", "SouthLeft",    "SouthOut",
+    "WestIn",      "WestRight",     "WestStraight",  "WestLeft",     "WestOut",
+    "NorthIn",     "NorthRight",    "NorthStraight", "NorthLeft",    "NorthOut",
+    "EastInDiff",  "EastOutDiff",   "SouthInDiff",   "SouthOutDiff", "WestInDiff",
+    "WestOutDiff", "NorthInDiff",   "NorthOutDiff",
+};
+
+int hexDigit(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string messageFor(std::string_view text)
+{
+    std::string m;
+    m.reserve(text.size() + 34);
+    m += '\'';
+    m += text;
+    m += "' is not a valid integer value";
+    return m;
+}
+
+}  // namespace
+
+std::array<Cell, 3> movementsInto(Arm destination) noexcept
+{
+    switch (destination) {
+    case Arm::North:
+        return {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft};
+    case Arm::West:
+        return {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight};
+    case Arm::South:
+        return {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight};
+    case Arm::East:
+        break;
+    }
+    return {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft};
+}
+
+std::array<Cell, 12> movementCells() noexcept
+{
+    std::array<Cell, 12> cells{};
+    std::size_t i = 0;
+    for (Arm a : kArms)
+        for (Cell c : movementsFrom(a))
+            cells[i++] = c;
+    return cells;
+}
+
+std::string_view cellName(Cell c) noexcept
+{
+    return kNames[static_cast<std::size_t>(index(c))];
+}
+
+std::optional<Cell> cellFromName(std::string_view name) noexcept
+{
+    for (int i = 0; i < kCellCount; ++i)
+        if (kNames[static_cast<std::size_t>(i)] == name)
+            return cellAt(i);
+    return std::nullopt;
+}
+
+ConversionError::ConversionError(std::string_view text) : std::runtime_error(messageFor(text)) {}
+
+std::optional<std::int32_t> parseInteger(std::string_view text) noexcept
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+
+    // Hex forms carry no sign.
+    std::size_t hexStart = std::string_view::npos;
+    if (text[i] == '$' || text[i] == 'x' || text[i] == 'X')
+        hexStart = i + 1;
+    else if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        hexStart = i + 2;
+    if (hexStart != std::string_view::npos) {
+        if (hexStart == text.size())
+            return std::nullopt;
+        std::uint32_t bits = 0;
+        int significant = 0;
+        for (std::size_t j = hexStart; j < text.size(); ++j) {
+            const int d = hexDigit(text[j]);
+            if (d < 0)
+                return std::nullopt;
+            if (significant > 0 || d != 0)
+                ++significant;
+            if (significant > 8)
+                return std::nullopt;
+            bits = (bits << 4) | static_cast<std::uint32_t>(d);
+        }
+        return static_cast<std::int32_t>(bits);  // the pattern as a signed value
+    }
+
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Magnitude up to 2^31; anything above is out of range either way.
+    constexpr std::uint64_t kLimit = 2147483648u;
+    std::uint64_t magnitude = 0;
+    for (std::size_t j = i; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        if (magnitude > kLimit)
+            return std::nullopt;
+    }
+    if (negative)
+        return static_cast<std::int32_t>(0 - static_cast<std::uint32_t>(magnitude));
+    if (magnitude == kLimit)
+        return std::nullopt;
+    return static_cast<std::int32_t>(magnitude);
+}
+
+VolumeSheet::VolumeSheet()
+{
+    for (Entry& e : m_cells)
+        e.text = "0";
+}
+
+void VolumeSheet::SetText(Cell c, std::string_view text)
+{
+    Entry& e = m_cells[static_cast<std::size_t>(index(c))];
+    if (e.text == text)
+        return;
+    e.text.assign(text);
+    const std::optional<std::int32_t> v = parseInteger(text);
+    e.valid = v.has_value();
+    e.value = v.value_or(0);
+    m_changed |= 1u << index(c);
+}
+
+void VolumeSheet::Write(Cell c, std::int64_t value)
+{
+    Entry& e = m_cells[static_cast<std::size_t>(index(c))];
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const bool fits = value >= INT32_MIN && value <= INT32_MAX;
+    if (e.text != text) {
+        e.text.assign(text);
+        m_changed |= 1u << index(c);
+    }
+    e.valid = fits;
+    e.value = fits ? static_cast<std::int32_t>(value) : 0;
+}
+
+}  // namespace stromarix

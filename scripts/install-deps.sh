@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, and only those
+# that are missing. Safe to run again and again.
+set -eu
+
+packages="cmake ninja-build g++ make pkg-config
+qt6-base-dev libgl-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+libcli11-dev libcsv-dev libtbb-dev"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        SUDO="sudo"
+    else
+        echo "Missing packages:$missing; run this as root to install them." >&2
+        exit 1
+    fi
+else
+    SUDO=""
+fi
+
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $missing </dev/null
