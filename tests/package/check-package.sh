@@ -1,0 +1,71 @@
+#!/bin/sh
+# Builds the Debian package, installs it with apt, checks that both installed
+# programs start, and removes the package again. Needs root and apt; skipped
+# (exit 77) elsewhere.
+set -eu
+
+build_dir=$1
+skip=77
+
+if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+    echo "skipped: needs root and apt-get"
+    exit $skip
+fi
+if dpkg-query -W -f='${Status}' stromarix 2>/dev/null | grep -q "install ok installed"; then
+    echo "skipped: a stromarix package is already installed; not touching it"
+    exit $skip
+fi
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+    if dpkg-query -W -f='${Status}' stromarix 2>/dev/null | grep -q "install ok installed"; then
+        DEBIAN_FRONTEND=noninteractive apt-get remove -y -q stromarix </dev/null >/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log"
+    exit 1
+}
+deb=$(ls "$work"/stromarix_*.deb)
+echo "package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" </dev/null >"$work/apt.log" 2>&1 || {
+    cat "$work/apt.log"
+    exit 1
+}
+
+for f in /usr/bin/stromarix /usr/bin/stromarix-batch \
+         /usr/share/applications/example.stromarix.Stromarix.desktop \
+         /usr/share/metainfo/example.stromarix.Stromarix.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/example.stromarix.Stromarix.svg \
+         /usr/share/icons/hicolor/256x256/apps/example.stromarix.Stromarix.png \
+         /usr/share/man/man1/stromarix-batch.1.gz; do
+    [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+
+version=$(/usr/bin/stromarix-batch --version)
+echo "installed stromarix-batch --version: $version"
+echo "$version" | grep -q "$2" || { echo "expected version $2"; exit 1; }
+
+# The window program takes no command line: start it headless and see that it
+# is still running two seconds later.
+QT_QPA_PLATFORM=offscreen /usr/bin/stromarix </dev/null >"$work/app.log" 2>&1 &
+app_pid=$!
+sleep 2
+if ! kill -0 "$app_pid" 2>/dev/null; then
+    echo "the installed stromarix did not stay up:"
+    cat "$work/app.log"
+    exit 1
+fi
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+echo "installed stromarix started and stayed up"
+
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -q stromarix </dev/null >/dev/null
+[ ! -e /usr/bin/stromarix ] || { echo "package removal left /usr/bin/stromarix"; exit 1; }
+echo "package removed"
