@@ -6,7 +6,8 @@ set -eu
 packages="cmake ninja-build g++ make pkg-config
 qt6-base-dev libgl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-libcli11-dev libcsv-dev libtbb-dev"
+libcli11-dev libcsv-dev libtbb-dev
+dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins"
 
 missing=""
 for p in $packages; do

@@ -33,6 +33,14 @@ cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.lo
 deb=$(ls "$work"/stromarix_*.deb)
 echo "package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
 
+# Debian's own checks: no lintian error, a valid desktop entry and metainfo.
+lintian --fail-on error --allow-root "$deb" >"$work/lintian.log" 2>&1 || {
+    cat "$work/lintian.log"
+    echo "lintian found errors"
+    exit 1
+}
+sed 's/^/lintian: /' "$work/lintian.log"
+
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" </dev/null >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log"
     exit 1
@@ -46,6 +54,9 @@ for f in /usr/bin/stromarix /usr/bin/stromarix-batch \
          /usr/share/man/man1/stromarix-batch.1.gz; do
     [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
+
+desktop-file-validate /usr/share/applications/example.stromarix.Stromarix.desktop
+appstreamcli validate --no-net /usr/share/metainfo/example.stromarix.Stromarix.metainfo.xml
 
 version=$(/usr/bin/stromarix-batch --version)
 echo "installed stromarix-batch --version: $version"
