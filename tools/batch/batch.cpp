@@ -1,0 +1,201 @@
+#include "batch.h"
+
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace stromarix::batch {
+
+namespace {
+
+// Rows travel in chunks so that a worker's share outweighs the hand-over;
+// the byte limit keeps memory bounded whatever the rows hold.
+constexpr std::size_t kChunkRows = 256;
+constexpr std::uint64_t kChunkBytes = 256 * 1024;
+
+struct Chunk {
+    std::vector<CsvRecord> records;
+    std::string out;
+    Summary counts;
+    std::uint64_t bytesRead = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+class Progress {
+public:
+    Progress(std::FILE* stream, std::uint64_t total) : m_stream(stream), m_total(total) {}
+
+    void update(std::int64_t rows, std::uint64_t bytes, bool force = false)
+    {
+        if (m_stream == nullptr)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (!force && now - m_last < std::chrono::milliseconds(200))
+            return;
+        m_last = now;
+        const double elapsed = std::chrono::duration<double>(now - m_start).count();
+        const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
+        char line[160];
+        if (m_total > 0 && bytes > 0) {
+            const double done =
+                std::min(1.0, static_cast<double>(bytes) / static_cast<double>(m_total));
+            const double left = elapsed * (1 - done) / done;
+            constexpr int kWidth = 24;
+            const int filled = static_cast<int>(done * kWidth);
+            std::string bar(static_cast<std::size_t>(filled), '#');
+            bar.resize(kWidth, '.');
+            std::snprintf(line, sizeof line,
+                          "\r[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left\x1b[K", bar.c_str(),
+                          static_cast<int>(done * 100), static_cast<long long>(rows), rate,
+                          std::ceil(left));
+        } else {
+            std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s\x1b[K",
+                          static_cast<long long>(rows), rate);
+        }
+        std::fputs(line, m_stream);
+        std::fflush(m_stream);
+    }
+
+    void clear()
+    {
+        if (m_stream == nullptr)
+            return;
+        std::fputs("\r\x1b[K", m_stream);
+        std::fflush(m_stream);
+    }
+
+private:
+    std::FILE* m_stream;
+    std::uint64_t m_total;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_last{};
+};
+
+void add(Summary& into, const Summary& part)
+{
+    into.rows += part.rows;
+    into.warnings += part.warnings;
+    into.cycles += part.cycles;
+    into.bounds += part.bounds;
+    into.errors += part.errors;
+}
+
+std::string plural(std::int64_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+} // namespace
+
+void FdSink::write(std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(m_fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "cannot write the output");
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
+{
+    const Clock::time_point start = Clock::now();
+    CsvRecord header;
+    if (!reader.readHeader(header))
+        throw StartError("the input is empty; it needs a header row that names the columns");
+    if (header.problem != CsvProblem::None)
+        throw StartError("the header row cannot be read: " + std::string(describe(header.problem)));
+    std::string error;
+    const Layout layout = Layout::fromHeader(header.fields, error);
+    if (!error.empty())
+        throw StartError(error);
+
+    const char separator = reader.separator();
+    const std::string_view lineEnd = reader.headerEndsInCrLf() ? "\r\n" : "\n";
+    std::string head;
+    if (reader.hadByteOrderMark())
+        head = "\xEF\xBB\xBF";
+    appendLine(head, layout.outputHeader(), separator, lineEnd);
+    sink.write(head);
+
+    Summary summary;
+    Progress progress(options.progress, options.inputSize);
+    const int workers = std::max(1, options.workers);
+    tbb::task_arena arena(workers);
+    arena.execute([&] {
+        tbb::parallel_pipeline(
+            static_cast<std::size_t>(workers) * 4,
+            tbb::make_filter<void, std::shared_ptr<Chunk>>(
+                tbb::filter_mode::serial_in_order,
+                [&](tbb::flow_control& flow) -> std::shared_ptr<Chunk> {
+                    auto chunk = std::make_shared<Chunk>();
+                    const std::uint64_t first = reader.bytesRead();
+                    chunk->records.reserve(kChunkRows);
+                    while (chunk->records.size() < kChunkRows &&
+                           reader.bytesRead() - first < kChunkBytes) {
+                        chunk->records.emplace_back();
+                        if (!reader.next(chunk->records.back())) {
+                            chunk->records.pop_back();
+                            break;
+                        }
+                    }
+                    if (chunk->records.empty()) {
+                        flow.stop();
+                        return nullptr;
+                    }
+                    chunk->bytesRead = reader.bytesRead();
+                    return chunk;
+                }) &
+                tbb::make_filter<std::shared_ptr<Chunk>, std::shared_ptr<Chunk>>(
+                    tbb::filter_mode::parallel,
+                    [&](std::shared_ptr<Chunk> chunk) {
+                        Summary& counts = chunk->counts;
+                        for (const CsvRecord& record : chunk->records) {
+                            const RowResult r = processRow(record, layout, options.row, separator,
+                                                           lineEnd, chunk->out);
+                            ++counts.rows;
+                            counts.warnings += r.warning ? 1 : 0;
+                            counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
+                            counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
+                            counts.errors += r.end == RowEnd::Error ? 1 : 0;
+                        }
+                        chunk->records = {}; // free the rows before the chunk waits its turn
+                        return chunk;
+                    }) &
+                tbb::make_filter<std::shared_ptr<Chunk>, void>(
+                    tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Chunk> chunk) {
+                        sink.write(chunk->out);
+                        add(summary, chunk->counts);
+                        progress.update(summary.rows, chunk->bytesRead);
+                    }));
+    });
+    progress.clear();
+    summary.emptyLines = reader.emptyLines();
+    summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return summary;
+}
+
+std::string formatSummary(const Summary& s)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", s.seconds);
+    std::string text =
+        plural(s.rows, "row", "rows") + ", " + plural(s.warnings, "warning", "warnings") + ", " +
+        plural(s.cycles, "cycle", "cycles") + ", " + plural(s.bounds, "bound", "bounds") + ", " +
+        plural(s.errors, "error", "errors") + ", " + time;
+    if (s.emptyLines > 0)
+        text += " (" + plural(s.emptyLines, "empty line", "empty lines") + " passed over)";
+    return text;
+}
+
+} // namespace stromarix::batch

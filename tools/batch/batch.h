@@ -1,0 +1,68 @@
+#pragma once
+
+// The whole run: header, rows in order on several workers, summary.
+
+#include "csv.h"
+#include "row.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace stromarix::batch {
+
+// The run cannot start (no header, a missing column); the message says what
+// to fix.
+class StartError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the output goes; throws when it cannot take it.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(std::string_view data) = 0;
+};
+
+// Writes to a file descriptor, retrying short writes.
+class FdSink final : public Sink {
+public:
+    explicit FdSink(int fd) : m_fd(fd) {}
+    void write(std::string_view data) override;
+
+private:
+    int m_fd;
+};
+
+struct BatchOptions {
+    RowOptions row;
+    int workers = 1;
+    // When set, a progress line goes here; inputSize (bytes, 0 if unknown)
+    // lets it tell how much is left.
+    std::FILE* progress = nullptr;
+    std::uint64_t inputSize = 0;
+};
+
+struct Summary {
+    std::int64_t rows = 0;
+    std::int64_t warnings = 0;
+    std::int64_t cycles = 0;
+    std::int64_t bounds = 0;
+    std::int64_t errors = 0;
+    std::int64_t emptyLines = 0;
+    double seconds = 0;
+};
+
+// Reads the header, then every row; writes the output header and one line per
+// row in input order. Throws StartError before anything is written, and
+// passes on exceptions from the reader's source and the sink.
+Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options);
+
+// "12000 rows, 3 warnings, 0 cycles, 0 bounds, 1 error, 0.84 s"
+std::string formatSummary(const Summary& summary);
+
+} // namespace stromarix::batch

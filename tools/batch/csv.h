@@ -1,0 +1,100 @@
+#pragma once
+
+// A streaming reader and a writer for comma- or semicolon-separated text as
+// RFC 4180 describes it, with the allowances spreadsheets need: a UTF-8
+// byte-order mark, LF, CRLF or lone CR line ends, and a separator told from
+// the header row.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stromarix::batch {
+
+// Why a record could not be read as it stands. The record is still returned,
+// with what could be made of it, so that the caller can report it in place.
+enum class CsvProblem : std::uint8_t {
+    None,
+    UnterminatedQuote, // the input ended inside a quoted field
+    TextAfterQuote,    // a closing quote followed by something other than a separator
+    TooLong,           // longer than CsvReader::kMaxRecordBytes; the rest was dropped
+};
+
+std::string_view describe(CsvProblem problem) noexcept;
+
+struct CsvRecord {
+    std::vector<std::string> fields;
+    std::int64_t line = 0; // physical line on which the record starts, from 1
+    CsvProblem problem = CsvProblem::None;
+};
+
+class CsvReader {
+public:
+    // Fills the buffer with up to `size` bytes; 0 means the input has ended.
+    // May throw; the exception leaves the reader through next().
+    using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+    // A bound on one record, so that a runaway quote cannot take all memory.
+    static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
+    explicit CsvReader(Source source, std::size_t blockSize = std::size_t{1} << 16);
+
+    // The first record. Skips a byte-order mark and chooses the separator:
+    // the more frequent of ',' and ';' outside quotes on the header row, ','
+    // when neither is. Returns false for an input without a header.
+    bool readHeader(CsvRecord& header);
+
+    // The next record; false at the end of the input. Lines that are
+    // completely empty are no records: they are counted and passed over.
+    bool next(CsvRecord& record);
+
+    char separator() const noexcept { return m_separator; }
+    bool hadByteOrderMark() const noexcept { return m_bom; }
+    // Whether the header row ended in CR LF.
+    bool headerEndsInCrLf() const noexcept { return m_headerCrLf; }
+    std::int64_t emptyLines() const noexcept { return m_emptyLines; }
+    // Input consumed so far.
+    std::uint64_t bytesRead() const noexcept { return m_consumed + m_pos; }
+
+private:
+    static constexpr int kEnd = -1;
+
+    int get()
+    {
+        if (m_pos == m_end && !refill())
+            return kEnd;
+        return static_cast<unsigned char>(m_buffer[m_pos++]);
+    }
+    int peek()
+    {
+        if (m_pos == m_end && !refill())
+            return kEnd;
+        return static_cast<unsigned char>(m_buffer[m_pos]);
+    }
+    bool refill();
+    bool ensureAvailable(std::size_t count);
+    void skipByteOrderMark();
+    void detectSeparator();
+
+    Source m_source;
+    std::vector<char> m_buffer;
+    std::size_t m_blockSize;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::uint64_t m_consumed = 0; // bytes before m_buffer[0]
+    bool m_eof = false;
+    std::int64_t m_line = 1;
+    std::int64_t m_emptyLines = 0;
+    char m_separator = ',';
+    bool m_bom = false;
+    bool m_headerCrLf = false;
+    bool m_lastCrLf = false;
+};
+
+// Appends one field, quoted when it holds the separator, a quote or a line end.
+void appendField(std::string& out, std::string_view value, char separator);
+
+} // namespace stromarix::batch

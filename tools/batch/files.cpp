@@ -1,0 +1,178 @@
+#include "files.h"
+
+#include "batch.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace stromarix::batch {
+
+namespace {
+
+std::string reason(int error)
+{
+    return std::strerror(error);
+}
+
+// The temporary file to remove when a signal ends the run. A fixed buffer,
+// because the handler may only use async-signal-safe calls.
+std::array<char, 4096> g_pendingTemp{};
+volatile std::sig_atomic_t g_hasPendingTemp = 0;
+
+extern "C" void removeTempAndDie(int signal)
+{
+    if (g_hasPendingTemp != 0)
+        ::unlink(g_pendingTemp.data());
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void watchSignals(const std::string& temp)
+{
+    if (temp.size() >= g_pendingTemp.size())
+        return;
+    std::memcpy(g_pendingTemp.data(), temp.c_str(), temp.size() + 1);
+    g_hasPendingTemp = 1;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(s, removeTempAndDie);
+}
+
+void unwatchSignals()
+{
+    g_hasPendingTemp = 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path) : m_path(path)
+{
+    if (path == "-") {
+        m_fd = 0;
+    } else {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw StartError("cannot open the input " + path + ": " + reason(errno));
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) {
+        m_regular = S_ISREG(st.st_mode);
+        m_size = m_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+    if (S_ISDIR(st.st_mode))
+        throw StartError("the input " + path + " is a folder, not a file");
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd > 0)
+        ::close(m_fd);
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "cannot read " + m_path);
+    }
+}
+
+OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(path)
+{
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && input.isRegularFile() && st.st_dev == input.device() &&
+        st.st_ino == input.inode())
+        throw StartError("refusing to write over the input file " + path +
+                         "; name another output file with -o");
+    if (exists && S_ISDIR(st.st_mode))
+        throw StartError("the output " + path + " is a folder; name a file with -o");
+
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe cannot be replaced by renaming; write to it.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw StartError("cannot open the output " + path + ": " + reason(errno));
+        return;
+    }
+
+    // Through a link, the file it names is the one to replace.
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            m_path = real;
+            std::free(real);
+        }
+    }
+    std::string pattern = folderOf(m_path) + "/." + baseOf(m_path) + ".XXXXXX";
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw StartError("cannot create a file in the folder of " + path + ": " + reason(errno));
+    m_temp = pattern;
+    watchSignals(m_temp);
+
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(m_fd, mode);
+}
+
+OutputFile::~OutputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        unwatchSignals();
+    }
+}
+
+void OutputFile::commit()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_temp.empty()) {
+        if (::close(fd) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);
+        return;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced)
+        throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot rename the finished output to " + m_path);
+    m_temp.clear();
+    unwatchSignals();
+}
+
+} // namespace stromarix::batch

@@ -1,0 +1,61 @@
+#pragma once
+
+// The input file and the output file. The output goes to a temporary file in
+// the target's folder that is renamed over the target only when complete, so
+// an interrupted run never leaves a half-written file under the final name.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace stromarix::batch {
+
+class InputFile {
+public:
+    // "-" is standard input. Throws StartError when the file cannot be opened.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Up to `size` bytes; 0 at the end. Throws std::system_error.
+    std::size_t read(char* buffer, std::size_t size);
+
+    bool isRegularFile() const noexcept { return m_regular; }
+    std::uint64_t size() const noexcept { return m_size; }
+    dev_t device() const noexcept { return m_device; }
+    ino_t inode() const noexcept { return m_inode; }
+    bool isStandardInput() const noexcept { return m_fd == 0; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_regular = false;
+    std::uint64_t m_size = 0;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
+class OutputFile {
+public:
+    // Throws StartError when `path` is the input (by device and inode, so a
+    // second name or a link is caught too) or when no file can be made there.
+    OutputFile(const std::string& path, const InputFile& input);
+    // Removes the temporary file unless commit() has run.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int fd() const noexcept { return m_fd; }
+    // Flushes to disk and moves the file to its name. Throws std::system_error.
+    void commit();
+
+private:
+    std::string m_path; // the final name
+    std::string m_temp; // empty when writing straight to a device or pipe
+    int m_fd = -1;
+};
+
+} // namespace stromarix::batch
