@@ -1,0 +1,68 @@
+// stromarix-render-icons <outdir> <size>...
+// Writes the program icon as <outdir>/<size>x<size>/stromarix.png for each
+// size, from the same painting the window uses. It paints into plain
+// QImages, so it needs neither a display nor a platform plugin.
+
+#include "Pictures.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int largestSize = 4096;
+
+void printUsage()
+{
+    std::fputs("usage: stromarix-render-icons <outdir> <size>...\n"
+               "writes <outdir>/<size>x<size>/stromarix.png for each size (1 to 4096)\n",
+               stderr);
+}
+
+QImage renderIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    stromarix::pictures::paintProgramIcon(painter, QRectF(0, 0, size, size));
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        printUsage();
+        return 2;
+    }
+    // Check every size before writing anything, so a typo leaves no half set.
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+        bool ok = false;
+        const int size = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+        if (!ok || size < 1 || size > largestSize) {
+            std::fprintf(stderr, "stromarix-render-icons: not a size: %s\n", argv[i]);
+            printUsage();
+            return 2;
+        }
+        sizes.append(size);
+    }
+
+    const QDir outDir(QString::fromLocal8Bit(argv[1]));
+    for (const int size : sizes) {
+        const QString folder = QStringLiteral("%1x%1").arg(size);
+        const QString file = outDir.filePath(folder + QStringLiteral("/stromarix.png"));
+        if (!outDir.mkpath(folder) || !renderIcon(size).save(file, "PNG")) {
+            std::fprintf(stderr, "stromarix-render-icons: cannot write %s\n",
+                         qPrintable(QDir::toNativeSeparators(file)));
+            return 1;
+        }
+    }
+    return 0;
+}
