@@ -1,0 +1,553 @@
+// Runs the real stromarix-batch as a user would.
+
+#include "csv_support.h"
+
+#include <stromarix/calculation.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace stromarix;
+using stromarix::batch::test::readTable;
+using stromarix::batch::test::Table;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(STROMARIX_BATCH_EXE));
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::path(::testing::TempDir()) / "batch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    fs::path file(const std::string& name, const std::string& text)
+    {
+        const fs::path p = m_dir / name;
+        spit(p, text);
+        return p;
+    }
+
+    // Runs the program with `input` on standard input; stderrFd, when given,
+    // replaces the capture of standard error.
+    Outcome run(std::vector<std::string> args, const std::string& input = "", int stderrFd = -1)
+    {
+        const fs::path in = file(".stdin", input);
+        const fs::path out = m_dir / ".stdout";
+        const fs::path err = m_dir / ".stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (stderrFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        std::vector<char*> argv = argvOf(args);
+        pid_t pid = 0;
+        Outcome r;
+        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            r.status = waitFor(pid);
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = slurp(out);
+        r.err = stderrFd >= 0 ? "" : slurp(err);
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_dir;
+};
+
+const std::string kTotals = "EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
+
+// The library's answer for one crossroads, as the window gives it.
+struct Expected {
+    VolumeSheet sheet;
+    CalibrationResult result;
+};
+
+Expected byLibrary(const std::array<const char*, 8>& totals)
+{
+    Expected e;
+    const std::array<Cell, 8> cells{Cell::EastIn,  Cell::SouthIn,  Cell::WestIn,  Cell::NorthIn,
+                                    Cell::EastOut, Cell::SouthOut, Cell::WestOut, Cell::NorthOut};
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        e.sheet.SetText(cells[i], totals[i]);
+    Distribute(e.sheet);
+    e.result = Calibrate(e.sheet);
+    return e;
+}
+
+std::string join(const std::array<const char*, 8>& values, char sep = ',')
+{
+    std::string s;
+    for (const char* v : values)
+        s += (s.empty() ? "" : std::string(1, sep)) + v;
+    return s;
+}
+
+TEST_F(Program, WorkedExamplesGiveTheLibrarysResults)
+{
+    const std::vector<std::array<const char*, 8>> examples{
+        {"100", "100", "100", "100", "100", "100", "100", "100"},
+        {"400", "300", "200", "100", "250", "250", "250", "250"},
+        {"1000", "0", "0", "0", "0", "200", "300", "500"},
+        {"0", "0", "0", "0", "0", "0", "0", "0"},
+        {"100", "100", "100", "100", "100", "100", "100", "90"},
+        {" 12", "+7", "$1F", "0x1f", "10", "20", "20", "31"},
+    };
+    std::string input = kTotals + "\n";
+    for (const auto& e : examples)
+        input += join(e) + "\n";
+    const Outcome r = run({"-", "-j2"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = readTable(r.out);
+    ASSERT_EQ(t.rows.size(), examples.size());
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        const Expected e = byLibrary(examples[i]);
+        for (int c = 0; c < kCellCount; ++c)
+            EXPECT_EQ(t.rows[i].at(std::string(cellName(cellAt(c)))), e.sheet.Text(cellAt(c)))
+                << cellName(cellAt(c));
+        EXPECT_EQ(t.rows[i].at("passes"), std::to_string(e.result.passes));
+        EXPECT_EQ(t.rows[i].at("ended"), "stable");
+        EXPECT_EQ(t.rows[i].at("message"), BalanceWarning(e.sheet).value_or(""));
+    }
+    // The documented calibration of the second example, as an anchor.
+    const auto& row = t.rows[1];
+    EXPECT_EQ(row.at("EastRight") + " " + row.at("EastStraight") + " " + row.at("EastLeft") + " " +
+                  row.at("NorthRight") + " " + row.at("NorthStraight") + " " + row.at("NorthLeft"),
+              "115 131 153 30 34 37");
+    EXPECT_EQ(row.at("EastOutDiff") + " " + row.at("NorthOutDiff"), "-2 2");
+    EXPECT_EQ(row.at("passes"), "7");
+    EXPECT_NE(r.err.find("6 rows, 1 warning, 0 cycles, 0 bounds, 0 errors"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(Program, EveryKindOfBadRowIsReportedInPlace)
+{
+    const std::string input = "id," + kTotals + "\n" +                 // line 1
+                              "good,100,100,100,100,100,100,100,100\n" // 2
+                              "value,1.5,0,0,0,0,0,0,0\n"              // 3
+                              "few,1,2\n"                              // 4
+                              "many,1,1,1,1,1,1,1,1,1\n"               // 5
+                              "divide,10,0,0,0,5,5,-5,0\n"             // 6
+                              "\"after\"quote,1,1,1,1,1,1,1,1\n"       // 7
+                              "\"two\nlines\",0,0,0,0,0,0,0,0\n"       // 8-9
+                              "big,2147483648,0,0,0,0,0,0,0\n"         // 10
+                              "empty,,0,0,0,0,0,0,0\n"                 // 11
+                              "\"open,1,1,1,1,1,1,1,1\n"               // 12
+                              "swallowed,1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    const Outcome r = run({in.string()});
+    EXPECT_EQ(r.status, 1);
+    const Table t = readTable(r.out);
+    ASSERT_EQ(t.rows.size(), 10u);
+    struct Want {
+        const char* id;
+        const char* ended;
+        const char* message;
+    };
+    const std::vector<Want> want{
+        {"good", "stable", ""},
+        {"value", "error", "line 3: EastIn: '1.5' is not a valid integer value"},
+        {"few", "error", "line 4: 3 fields where the header row has 9"},
+        {"many", "error", "line 5: 10 fields where the header row has 9"},
+        {"divide", "error", "line 6: Floating point division by zero"},
+        {"afterquote", "error", "line 7: text after a closing quote"},
+        {"two\nlines", "stable", ""},
+        {"big", "error", "line 10: EastIn: '2147483648' is not a valid integer value"},
+        {"empty", "error", "line 11: EastIn: '' is not a valid integer value"},
+        {"open,1,1,1,1,1,1,1,1\nswallowed,1,1,1,1,1,1,1,1\n", "error",
+         "line 12: unterminated quote"},
+    };
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].id);
+        EXPECT_EQ(t.rows[i].at("id"), want[i].id);
+        EXPECT_EQ(t.rows[i].at("ended"), want[i].ended);
+        EXPECT_EQ(t.rows[i].at("message").substr(0, std::string(want[i].message).size()),
+                  want[i].message);
+        EXPECT_EQ(t.rows[i].at("message").empty(), std::string(want[i].message).empty());
+    }
+    EXPECT_NE(r.err.find("10 rows, 1 warning, 0 cycles, 0 bounds, 8 errors"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(Program, SemicolonByteOrderMarkAndCrLfAreKept)
+{
+    const std::string input = "\xEF\xBB\xBF"
+                              "naam;EastIn;SouthIn;WestIn;NorthIn;EastOut;SouthOut;WestOut;NorthOut"
+                              "\r\n"
+                              "Kruising 1;400;300;200;100;250;250;250;250\r\n"
+                              "Kruising 2;1,5;0;0;0;0;0;0;0\r\n";
+    const Outcome r = run({"-"}, input);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.out.rfind("\xEF\xBB\xBF"
+                          "naam;EastIn;",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.find("\r\n") + 1); // first line ends in CR LF
+    const Table t = readTable(r.out);
+    EXPECT_EQ(t.separator, ';');
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.header.front(), "naam"); // the mark is not part of the name
+    EXPECT_EQ(t.rows[0].at("naam"), "Kruising 1");
+    EXPECT_EQ(t.rows[0].at("EastRight"), "115");
+    EXPECT_EQ(t.rows[0].at("passes"), "7");
+    EXPECT_EQ(t.rows[1].at("message"), "line 3: EastIn: '1,5' is not a valid integer value");
+
+    // Same numbers as the comma-separated form.
+    const Outcome comma =
+        run({"-"}, "naam," + kTotals + "\nKruising 1,400,300,200,100,250,250,250,250\n");
+    const Table c = readTable(comma.out);
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.rows[0], t.rows[0]);
+}
+
+TEST_F(Program, OtherColumnsAreCarriedThroughInPlace)
+{
+    const std::string header = "id,NorthOut,name,EastIn,SouthIn,WestIn,NorthIn,EastOut,"
+                               "SouthOut,WestOut,EastRight,x,EastStraight";
+    const std::string input = header + "\n" +
+                              "7,250,\"Markt; \"\"oost\"\"\nhoek\",400,300,200,100,250,250,250,,"
+                              "52.1,\n"
+                              "8,100,plein,100,100,100,100,100,100,100,50,4.9,20\n";
+    const Outcome r = run({"-"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = readTable(r.out);
+    ASSERT_EQ(t.rows.size(), 2u);
+    const std::vector<std::string> firstColumns(t.header.begin(), t.header.begin() + 13);
+    std::vector<std::string> inputColumns;
+    std::stringstream names(header);
+    for (std::string n; std::getline(names, n, ',');)
+        inputColumns.push_back(n);
+    EXPECT_EQ(firstColumns, inputColumns);
+    EXPECT_EQ(t.header[13], "EastLeft");
+    EXPECT_EQ(t.rows[0].at("id"), "7");
+    EXPECT_EQ(t.rows[0].at("name"), "Markt; \"oost\"\nhoek");
+    EXPECT_EQ(t.rows[0].at("x"), "52.1");
+    EXPECT_EQ(t.rows[0].at("EastRight"), "115");
+    EXPECT_EQ(t.rows[0].at("EastStraight"), "131");
+    EXPECT_EQ(t.rows[0].at("ended"), "stable");
+    EXPECT_EQ(t.rows[1].at("name"), "plein");
+    EXPECT_EQ(t.rows[1].at("x"), "4.9");
+
+    // Row 8 has movement values: calibrated as typed, the columns it lacks
+    // counting as the window's untouched "0".
+    VolumeSheet sheet;
+    for (Cell c : {Cell::EastIn, Cell::SouthIn, Cell::WestIn, Cell::NorthIn, Cell::EastOut,
+                   Cell::SouthOut, Cell::WestOut, Cell::NorthOut})
+        sheet.Write(c, 100);
+    sheet.Write(Cell::EastRight, 50);
+    sheet.Write(Cell::EastStraight, 20);
+    const CalibrationResult result = Calibrate(sheet);
+    for (Cell c : movementCells())
+        EXPECT_EQ(t.rows[1].at(std::string(cellName(c))), sheet.Text(c)) << cellName(c);
+    EXPECT_EQ(t.rows[1].at("passes"), std::to_string(result.passes));
+}
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string err; // part of standard error
+    std::string out; // part of standard output
+};
+
+std::ostream& operator<<(std::ostream& os, const StatusCase& c)
+{
+    return os << c.name;
+}
+
+class ExitStatus : public Program, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ExitStatus, TellsHowTheRunWent)
+{
+    const StatusCase& c = GetParam();
+    const Outcome r = run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    ::testing::Values(
+        StatusCase{
+            "AllRowsCalculated", {"-"}, kTotals + "\n1,1,1,1,1,1,1,1\n", 0, "1 row,", "stable"},
+        StatusCase{"HeaderOnly", {"-"}, kTotals + "\n", 0, "0 rows", "passes,ended,message"},
+        StatusCase{"SomeRowInError",
+                   {"-"},
+                   kTotals + "\n1,1,1,1,1,1,1,1\nx,1,1,1,1,1,1,1\n",
+                   1,
+                   "1 error",
+                   "error"},
+        StatusCase{"MissingColumn",
+                   {"-"},
+                   "EastIn,SouthIn\n1,2\n",
+                   2,
+                   "lacks the column(s) WestIn, NorthIn, EastOut",
+                   ""},
+        StatusCase{"EmptyInput", {"-"}, "", 2, "the input is empty", ""},
+        StatusCase{"NoSuchFile",
+                   {"/nonexistent/in.csv"},
+                   "",
+                   2,
+                   "cannot open the input /nonexistent/in.csv",
+                   ""},
+        StatusCase{"NoInputNamed", {}, "", 2, "INPUT is required", ""},
+        StatusCase{"UnknownOption", {"--fast", "-"}, "", 2, "--fast", ""},
+        StatusCase{"BadWorkerCount", {"-j", "0", "-"}, "", 2, "--jobs", ""},
+        StatusCase{"OutputInMissingFolder",
+                   {"-", "-o", "/nonexistent/out.csv"},
+                   kTotals + "\n",
+                   2,
+                   "cannot create a file in the folder",
+                   ""},
+        StatusCase{"Help", {"--help"}, "", 0, "", "--distribute-only"},
+        StatusCase{"Version", {"--version"}, "", 0, "", "stromarix-batch " STROMARIX_VERSION},
+        StatusCase{
+            "QuietSaysNothing", {"-q", "-"}, kTotals + "\n1,1,1,1,1,1,1,1\n", 0, "", "stable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Program, QuietLeavesStandardErrorEmpty)
+{
+    EXPECT_EQ(run({"--quiet", "-"}, kTotals + "\n1,1,1,1,1,1,1,1\n").err, "");
+    EXPECT_EQ(run({"-"}, kTotals + "\n1,1,1,1,1,1,1,1\n").err.rfind("stromarix-batch: 1 row, ", 0),
+              0u);
+}
+
+TEST_F(Program, RefusesToWriteOverTheInput)
+{
+    const std::string input = kTotals + "\n1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    fs::create_hard_link(in, m_dir / "hard.csv");
+    fs::create_symlink(in, m_dir / "soft.csv");
+    for (const fs::path& out :
+         {in, m_dir / "." / "in.csv", m_dir / "hard.csv", m_dir / "soft.csv"}) {
+        SCOPED_TRACE(out.string());
+        const Outcome r = run({in.string(), "-o", out.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("refusing to write over the input file"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(in), input);
+    }
+    // Also when the input comes in on standard input.
+    const std::string args = std::string(STROMARIX_BATCH_EXE) + " - -o '" + in.string() + "' < '" +
+                             in.string() + "' 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(args.c_str())), 2);
+    EXPECT_EQ(slurp(in), input);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"hard.csv", "in.csv", "soft.csv"}));
+}
+
+TEST_F(Program, OutputFileGetsWhatStandardOutputWouldAndNoLeftovers)
+{
+    std::string input = "id," + kTotals + "\n";
+    for (int i = 0; i < 2000; ++i)
+        input += std::to_string(i) + ",400,300,200,100,250,250,250,250\n";
+    const fs::path in = file("in.csv", input);
+    const fs::path out = file("out.csv", "old contents\n");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Outcome toFile = run({in.string(), "-o", out.string(), "-j2"});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    const Outcome toStdout = run({in.string()});
+    EXPECT_EQ(slurp(out), toStdout.out);
+    EXPECT_EQ(fs::status(out).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
+}
+
+TEST_F(Program, InterruptedRunLeavesNoFileUnderTheFinalName)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const fs::path out = m_dir / "out.csv";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{"-", "-o", out.string()};
+    std::vector<char*> argv = argvOf(args);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    const std::string part = kTotals + "\n1,1,1,1,1,1,1,1\n";
+    ASSERT_EQ(::write(pipeFds[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+
+    // The program now waits for more input with its temporary file open.
+    bool tempSeen = false;
+    for (int i = 0; i < 500 && !tempSeen; ++i) {
+        for (const std::string& name : listing())
+            tempSeen = tempSeen || name.rfind(".out.csv.", 0) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(tempSeen);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitFor(pid), 128 + SIGTERM);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+}
+
+TEST_F(Program, WorkerCountAndInputKindDoNotChangeTheOutput)
+{
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<int> volume(0, 3000);
+    std::string input = "id;" + kTotals + "\n";
+    std::replace(input.begin(), input.end(), ',', ';');
+    for (int i = 0; i < 3000; ++i) {
+        std::array<int, 8> v{};
+        for (int& x : v)
+            x = volume(rng);
+        input += std::to_string(i);
+        for (int x : v)
+            input += ";" + std::to_string(x);
+        if (i % 97 == 0)
+            input += ";extra"; // a bad row now and then
+        input += "\n";
+    }
+    const fs::path in = file("in.csv", input);
+    const Outcome one = run({in.string(), "-j1"});
+    ASSERT_EQ(one.status, 1) << one.err;
+    EXPECT_EQ(readTable(one.out).rows.size(), 3000u);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{in.string(), "-j2"}, {in.string(), "-j3"}, {"-", "-j2"}}) {
+        const Outcome other = run(args, input);
+        EXPECT_EQ(other.status, 1);
+        EXPECT_TRUE(other.out == one.out) << args[1];
+    }
+}
+
+// A pseudo-terminal for standard error; reads what the program wrote to it.
+class Terminal {
+public:
+    Terminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+    }
+    ~Terminal()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    int slave() const { return m_slave; }
+    std::string drain()
+    {
+        ::fcntl(m_master, F_SETFL, O_NONBLOCK);
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
+{
+    std::string input = kTotals + "\n";
+    for (int i = 0; i < 500; ++i)
+        input += "400,300,200,100,250,250,250,250\n";
+    const fs::path in = file("in.csv", input);
+    {
+        Terminal tty;
+        ASSERT_GE(tty.slave(), 0);
+        const Outcome r = run({in.string()}, "", tty.slave());
+        EXPECT_EQ(r.status, 0);
+        const std::string shown = tty.drain();
+        EXPECT_NE(shown.find("rows/s"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("500 rows, 0 warnings"), std::string::npos) << shown;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-"}, std::vector<std::string>{"--quiet", in.string()}}) {
+        Terminal tty;
+        const Outcome r = run(args, input, tty.slave());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(tty.drain().find("rows/s"), std::string::npos) << args[0];
+    }
+    // Not a terminal: the summary alone.
+    const Outcome plain = run({in.string()});
+    EXPECT_EQ(plain.err.find("rows/s"), std::string::npos);
+}
+
+} // namespace
