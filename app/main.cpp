@@ -1,0 +1,25 @@
+// Stromarix: the crossroads window and its info window.
+#include <QApplication>
+
+#include "HelpUnit.h"
+#include "HoofdUnit.h"
+#include "Pictures.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.stromarix.Stromarix"));
+    QApplication::setWindowIcon(stromarix::pictures::programIcon());
+
+    int result = 0;
+    {
+        // The info window copies texts the main window sets: create it second.
+        stromarix::ui::THoofdForm hoofdForm;
+        stromarix::ui::THelpForm helpForm(&hoofdForm);
+        hoofdForm.SetHelpForm(&helpForm);
+        hoofdForm.show();
+        result = QApplication::exec();
+    }
+    stromarix::ui::ReleaseProgramTexts();
+    return result;
+}

@@ -1,0 +1,65 @@
+#include "Berichten.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace stromarix::ui {
+
+namespace {
+
+// The boxes take a zero-terminated copy of the text: anything after an
+// embedded NUL is not shown.
+QString ZeroTerminated(const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return end < 0 ? text : text.left(end);
+}
+
+int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    // Parented to the active window so that it opens over it and hands the
+    // activation back when it closes.
+    QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec();
+}
+
+} // namespace
+
+int ShowInformation(const QString& text)
+{
+    return ShowBox(QMessageBox::Information, QStringLiteral("Informatie"), text);
+}
+
+int ShowWarning(const QString& text)
+{
+    return ShowBox(QMessageBox::Warning, QStringLiteral("Attentie"), text);
+}
+
+QString ApplicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    // Not the display name: Qt would append that to every window caption.
+    QCoreApplication::setApplicationName(title);
+}
+
+QString ErrorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + QChar(u'.');
+    return message;
+}
+
+void ShowErrorReport(const QString& message)
+{
+    ShowBox(QMessageBox::Critical, ApplicationTitle(), ErrorReportText(message));
+}
+
+} // namespace stromarix::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+// The program's message boxes: information, warning, and the error report
+// for every error that ends an action.
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "stromarix/volume_sheet.h"
+
+namespace stromarix::ui {
+
+// Caption "Informatie", information icon, one OK button; gives back the
+// code of the button pressed.
+int ShowInformation(const QString& text);
+// Caption "Attentie", warning icon, one OK button.
+int ShowWarning(const QString& text);
+
+// The application title: the caption of the error report.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// An error's message as the report shows it: a full stop is added when the
+// last character sorts after "." (a letter, a digit, "/", ":" ...), so a
+// message already ending in ".", "!", ")", a quote or a blank stays as it is.
+QString ErrorReportText(const QString& message);
+
+// The error report: application title as caption, error icon, one OK button.
+void ShowErrorReport(const QString& message);
+
+// Runs one handler's work and gives back the message of whatever it threw,
+// so that no exception reaches Qt's event loop.
+template <typename Action> std::optional<QString> RunCaught(Action&& action) noexcept
+{
+    try {
+        std::forward<Action>(action)();
+        return std::nullopt;
+    } catch (const ConversionError& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const ArithmeticError& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Onbekende fout");
+    }
+}
+
+// Runs one handler's work and shows the error report for whatever it threw.
+template <typename Action> void RunReported(Action&& action) noexcept
+{
+    if (const std::optional<QString> error = RunCaught(std::forward<Action>(action)))
+        ShowErrorReport(*error);
+}
+
+} // namespace stromarix::ui

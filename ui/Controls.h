@@ -1,0 +1,86 @@
+#pragma once
+
+// Small controls the two windows share: a label that sizes itself to its
+// text, the arrow and icon pictures, and the painted road surface.
+
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include "Pictures.h"
+
+namespace stromarix::ui {
+
+// "MS Sans Serif" where it exists, otherwise the system's sans-serif at the
+// same pixel size.
+QFont FormFont(int pixelSize);
+
+// Centres a top-level window on the screen it is on.
+void CentreOnScreen(QWidget* window);
+
+// A label that sizes itself to its text. A right-aligned label keeps its
+// right edge and grows to the left. Reports clicks and double clicks.
+class TLabel final : public QLabel {
+    Q_OBJECT
+public:
+    TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, QWidget* parent);
+
+    void SetCaption(const QString& text);
+    bool RightAligned() const noexcept { return m_rightAligned; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FitToText();
+
+    bool m_rightAligned;
+    int m_rightEdge = 0;
+};
+
+// One of the twelve movement arrows, painted at the widget's own scale.
+class TArrowImage final : public QWidget {
+    Q_OBJECT
+public:
+    TArrowImage(pictures::Arrow arrow, QWidget* parent);
+    pictures::Arrow Arrow() const noexcept { return m_arrow; }
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    pictures::Arrow m_arrow;
+};
+
+// The program icon, 32 x 32 in the middle of the widget.
+class TIconImage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIconImage(QWidget* parent);
+    QSize sizeHint() const override { return {36, 36}; }
+
+signals:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The grey road surface with the four green corners, each a rectangle, a
+// square and a circle.
+class TRoadPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRoadPanel(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace stromarix::ui

@@ -1,0 +1,183 @@
+#include "HelpUnit.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+
+#include "Berichten.h"
+#include "CharCodes.h"
+#include "Controls.h"
+#include "HoofdUnit.h"
+#include "Pictures.h"
+
+#ifndef STROMARIX_VERSION
+#error "STROMARIX_VERSION must come from the build"
+#endif
+
+namespace stromarix::ui {
+
+namespace {
+
+constexpr auto kVersionCodes = Codes(STROMARIX_VERSION);
+constexpr auto kNoticeCodes = Codes("Gratis voor verkeerskundigen");
+
+} // namespace
+
+QString HelpText()
+{
+    static const QStringList lines{
+        QStringLiteral("Stromarix is een programma dat intensiteiten verdeelt over de"),
+        QStringLiteral("verschillende richtingen van een kruispunt. U kunt dit pro-"),
+        QStringLiteral("gramma gebruiken als u bijvoorbeeld slechts de beschikking"),
+        QStringLiteral("heeft over etmaalintensiteiten (bijvoorbeeld gegevens uit "),
+        QStringLiteral("een verkeersmodel)."),
+        QString(),
+        QString(),
+        QStringLiteral("WERKWIJZE"),
+        QString(),
+        QStringLiteral("- Vul eerst de intensiteiten in bij de witte vakjes (ingaande"),
+        QStringLiteral("  en uitgaande intensiteiten)."),
+        QStringLiteral("- Druk op 'Toedelen'."),
+        QStringLiteral("- Naar wens kunnen bepaalde richtingen handmatig worden"),
+        QStringLiteral("  aangepast door in de grijze vakjes een andere intensiteit in"),
+        QStringLiteral("  te vullen."),
+        QStringLiteral("- Druk op 'Kalibreren'."),
+        QString(),
+        QStringLiteral("De gele getallen geven de verschillen aan. Deze dienen zo"),
+        QStringLiteral("veel mogelijk de nul te benaderen."),
+        QString(),
+        QString(),
+        QStringLiteral("INFO"),
+        QString(),
+        QStringLiteral("Kijk op onze internetpagina voor meer verkeerskundige "),
+        QStringLiteral("software."),
+    };
+    return lines.join(QChar(u'\n'));
+}
+
+THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("HelpForm"));
+    setWindowTitle(QStringLiteral("Help & Info"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(356, 313);
+    setFont(FormFont(11));
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Help: "), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(5, 5, 346, 206);
+
+    Memo1 = new QPlainTextEdit(GroupBox1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(10, 20, 326, 176);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setPlainText(HelpText());
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" Info: "), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(5, 220, 236, 86);
+    // Reached by FormActivate only, never by Tab.
+    GroupBox2->setFocusPolicy(Qt::NoFocus);
+
+    Image1 = new TIconImage(GroupBox2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(10, 20, 36, 36);
+
+    auto makeLabel = [this](const char* name, int top) {
+        auto* label = new TLabel(QString(), QPoint(50, top), false, GroupBox2);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    Label1 = makeLabel("Label1", 20);
+    QFont bold = FormFont(11);
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label2 = makeLabel("Label2", 35);
+    Label3 = makeLabel("Label3", 50);
+    Label4 = makeLabel("Label4", 65);
+    QFont link = FormFont(11);
+    link.setUnderline(true);
+    Label4->setFont(link);
+    QPalette blue = Label4->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label4->setPalette(blue);
+    Label4->setCursor(Qt::PointingHandCursor);
+
+    BitBtn1 = new QPushButton(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
+                              QStringLiteral("&OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(265, 280, 85, 25);
+    BitBtn1->setIconSize(QSize(16, 16));
+
+    setTabOrder(Memo1, GroupBox2);
+    setTabOrder(GroupBox2, BitBtn1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Image1, &TIconImage::doubleClicked, this, &THelpForm::Image1DblClick);
+    connect(Label4, &TLabel::clicked, this, &THelpForm::Label4Click);
+
+    FormCreate();
+}
+
+void THelpForm::FormCreate()
+{
+    Label1->SetCaption(ProgramName());
+    Label2->SetCaption(QStringLiteral("Versie ") + Assemble(kVersionCodes));
+    Label3->SetCaption(Assemble(kNoticeCodes));
+    Label4->SetCaption(WebAddress());
+}
+
+void THelpForm::FormActivate()
+{
+    // The help text holds no caret and nothing is selected when it opens.
+    GroupBox2->setFocus();
+}
+
+void THelpForm::Image1DblClick()
+{
+    RunReported([] { ShowInformation(QStringLiteral("Build: 17.10.2002")); });
+}
+
+void THelpForm::Label4Click()
+{
+    RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
+}
+
+void THelpForm::showEvent(QShowEvent* event)
+{
+    CentreOnScreen(this);
+    m_activatePending = true;
+    QDialog::showEvent(event);
+}
+
+bool THelpForm::event(QEvent* event)
+{
+    // Only the activation that follows a showing: coming back from the build
+    // box leaves the focus where it was.
+    if (event->type() == QEvent::WindowActivate && m_activatePending) {
+        m_activatePending = false;
+        FormActivate();
+    }
+    return QDialog::event(event);
+}
+
+void THelpForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BitBtn1->click(); // Esc presses OK
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace stromarix::ui

@@ -1,0 +1,489 @@
+#include "HoofdUnit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include <bit>
+#include <optional>
+#include <utility>
+
+#include "Berichten.h"
+#include "CharCodes.h"
+#include "Controls.h"
+#include "HelpUnit.h"
+#include "Pictures.h"
+
+namespace stromarix::ui {
+
+namespace {
+
+constexpr auto kProgramNameCodes = Codes("Stromarix");
+constexpr auto kWebAddressCodes = Codes("https://www.stromarix.example");
+
+QString& ProgramNameStore()
+{
+    static QString text;
+    return text;
+}
+
+QString& WebAddressStore()
+{
+    static QString text;
+    return text;
+}
+
+const QColor kSilver(192, 192, 192);
+const QColor kBlue(0, 0, 255);
+const QColor kYellow(255, 255, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kGreen(0, 128, 0);
+
+constexpr std::array<const char*, 4> kArmNames{"Oost", "Zuid", "West", "Noord"};
+constexpr std::array<const char*, 5> kRoleNames{"in", "rechtsaf", "rechtdoor", "linksaf", "uit"};
+
+QString FieldAccessibleName(Cell cell)
+{
+    const int i = index(cell);
+    return QStringLiteral("%1 %2").arg(QLatin1String(kArmNames[static_cast<std::size_t>(i / 5)]),
+                                       QLatin1String(kRoleNames[static_cast<std::size_t>(i % 5)]));
+}
+
+QString DiffAccessibleName(Cell cell)
+{
+    const int i = index(cell) - kVolumeCellCount;
+    return QStringLiteral("Verschil %1 %2")
+        .arg(QString::fromLatin1(kArmNames[static_cast<std::size_t>(i / 2)]).toLower(),
+             i % 2 == 0 ? QStringLiteral("in") : QStringLiteral("uit"));
+}
+
+QString Iterations(std::int32_t n)
+{
+    return n == 1 ? QStringLiteral("1 iteratie") : QStringLiteral("%1 iteraties").arg(n);
+}
+
+struct FixedLabelRow {
+    const char* name;
+    const char* text;
+    QPoint topLeft;
+};
+
+constexpr std::array<FixedLabelRow, 8> kArmLabels{{
+    {"Label1", "in", {5, 160}},
+    {"Label2", "uit", {5, 100}},
+    {"Label6", "in", {200, 5}},
+    {"Label7", "uit", {295, 5}},
+    {"Label11", "in", {450, 125}},
+    {"Label12", "uit", {450, 185}},
+    {"Label16", "in", {250, 285}},
+    {"Label17", "uit", {155, 285}},
+}};
+
+struct ArrowRow {
+    QPoint topLeft;
+    pictures::Arrow arrow;
+};
+
+// Beside Edit2, Edit3, Edit4, Edit6 ... Edit16, in that order.
+constexpr std::array<ArrowRow, 12> kArrows{{
+    {{341, 98}, pictures::Arrow::LeftThenUp},
+    {{341, 123}, pictures::Arrow::Left},
+    {{341, 148}, pictures::Arrow::LeftThenDown},
+    {{293, 218}, pictures::Arrow::UpThenRight},
+    {{248, 218}, pictures::Arrow::Up},
+    {{203, 218}, pictures::Arrow::UpThenLeft},
+    {{110, 183}, pictures::Arrow::RightThenDown},
+    {{110, 158}, pictures::Arrow::Right},
+    {{110, 133}, pictures::Arrow::RightThenUp},
+    {{152, 69}, pictures::Arrow::DownThenLeft},
+    {{197, 69}, pictures::Arrow::Down},
+    {{242, 69}, pictures::Arrow::DownThenRight},
+}};
+
+} // namespace
+
+const QString& ProgramName()
+{
+    return ProgramNameStore();
+}
+
+const QString& WebAddress()
+{
+    return WebAddressStore();
+}
+
+void ReleaseProgramTexts()
+{
+    ProgramNameStore() = QString();
+    WebAddressStore() = QString();
+}
+
+struct THoofdForm::FieldRow {
+    QLineEdit* THoofdForm::*member;
+    const char* name;
+    QPoint topLeft;
+    bool white; // a total to type; the others show movements
+};
+
+struct THoofdForm::DiffRow {
+    TLabel* THoofdForm::*member;
+    const char* name;
+    QPoint topLeft;
+    bool rightAligned;
+};
+
+// In cell order, which is also the keyboard order.
+const std::array<THoofdForm::FieldRow, kVolumeCellCount> THoofdForm::kFields{{
+    {&THoofdForm::Edit1, "Edit1", {405, 120}, true},
+    {&THoofdForm::Edit2, "Edit2", {360, 95}, false},
+    {&THoofdForm::Edit3, "Edit3", {360, 120}, false},
+    {&THoofdForm::Edit4, "Edit4", {360, 145}, false},
+    {&THoofdForm::Edit113, "Edit113", {405, 180}, true},
+    {&THoofdForm::Edit5, "Edit5", {235, 260}, true},
+    {&THoofdForm::Edit6, "Edit6", {280, 235}, false},
+    {&THoofdForm::Edit7, "Edit7", {235, 235}, false},
+    {&THoofdForm::Edit8, "Edit8", {190, 235}, false},
+    {&THoofdForm::Edit118, "Edit118", {140, 260}, true},
+    {&THoofdForm::Edit9, "Edit9", {20, 155}, true},
+    {&THoofdForm::Edit10, "Edit10", {65, 180}, false},
+    {&THoofdForm::Edit11, "Edit11", {65, 155}, false},
+    {&THoofdForm::Edit12, "Edit12", {65, 130}, false},
+    {&THoofdForm::Edit103, "Edit103", {20, 95}, true},
+    {&THoofdForm::Edit13, "Edit13", {185, 20}, true},
+    {&THoofdForm::Edit14, "Edit14", {140, 45}, false},
+    {&THoofdForm::Edit15, "Edit15", {185, 45}, false},
+    {&THoofdForm::Edit16, "Edit16", {230, 45}, false},
+    {&THoofdForm::Edit110, "Edit110", {280, 20}, true},
+}};
+
+// In cell order: EastInDiff, EastOutDiff, SouthInDiff ... NorthOutDiff.
+const std::array<THoofdForm::DiffRow, 8> THoofdForm::kDiffs{{
+    {&THoofdForm::Label14, "Label14", {440, 105}, true},
+    {&THoofdForm::Label15, "Label15", {440, 165}, true},
+    {&THoofdForm::Label8, "Label8", {280, 265}, false},
+    {&THoofdForm::Label20, "Label20", {140, 245}, false},
+    {&THoofdForm::Label4, "Label4", {20, 180}, false},
+    {&THoofdForm::Label5, "Label5", {20, 120}, false},
+    {&THoofdForm::Label19, "Label19", {175, 25}, true},
+    {&THoofdForm::Label9, "Label9", {315, 45}, true},
+}};
+
+THoofdForm::THoofdForm(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HoofdForm"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(480, 351);
+    setFont(FormFont(11));
+    QPalette silver = palette();
+    silver.setColor(QPalette::Window, kSilver);
+    setPalette(silver);
+    setAutoFillBackground(true);
+    setWindowIcon(pictures::programIcon());
+
+    CreateControls();
+    ConnectControls();
+    FormCreate();
+    // Tell the first read that nothing needs copying: every field shows "0".
+    m_sheet.TakeChanged();
+    CentreOnScreen(this);
+    Edit1->setFocus();
+}
+
+THoofdForm::~THoofdForm() = default;
+
+void THoofdForm::CreateControls()
+{
+    // The order of creation is the order of stacking: pictures and labels
+    // first, so that the fields lie on top of them.
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(5, 5, 470, 304);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    QPalette bevel = Panel1->palette();
+    bevel.setColor(QPalette::Light, kWhite);
+    bevel.setColor(QPalette::Dark, QColor(128, 128, 128));
+    Panel1->setPalette(bevel);
+
+    Panel2 = new TRoadPanel(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(2, 2, 466, 300);
+    Panel2->setFocusPolicy(Qt::NoFocus);
+
+    const QFont labelFont = FormFont(12);
+    auto makeLabel = [&](const char* name, const QString& text, QPoint at, bool right,
+                         const QColor& colour) {
+        auto* label = new TLabel(text, at, right, Panel2);
+        label->setObjectName(QLatin1String(name));
+        label->setFont(labelFont);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+        return label;
+    };
+
+    for (const FixedLabelRow& row : kArmLabels)
+        makeLabel(row.name, QLatin1String(row.text), row.topLeft, false, kBlue);
+
+    for (std::size_t i = 0; i < kDiffs.size(); ++i) {
+        const DiffRow& row = kDiffs[i];
+        TLabel* label =
+            makeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned, kYellow);
+        label->setAccessibleName(
+            DiffAccessibleName(cellAt(kVolumeCellCount + static_cast<int>(i))));
+        this->*row.member = label;
+        m_diffLabels[i] = label;
+    }
+
+    Label21 = makeLabel("Label21", QStringLiteral("Iteratie 0"), {5, 280}, false, kWhite);
+    Label3 = makeLabel("Label3", QString(), {5, 5}, false, kWhite);
+    QFont linkFont = FormFont(11);
+    linkFont.setUnderline(true);
+    Label3->setFont(linkFont);
+    Label3->setCursor(Qt::PointingHandCursor);
+    for (TLabel* label : {Label21, Label3}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, kGreen);
+        label->setPalette(p);
+        label->setAutoFillBackground(true);
+    }
+
+    for (std::size_t i = 0; i < kArrows.size(); ++i) {
+        auto* arrow = new TArrowImage(kArrows[i].arrow, Panel2);
+        arrow->setObjectName(QStringLiteral("Image%1").arg(i + 1));
+        arrow->move(kArrows[i].topLeft);
+    }
+
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        const FieldRow& row = kFields[i];
+        auto* edit = new QLineEdit(QStringLiteral("0"), Panel2);
+        edit->setObjectName(QLatin1String(row.name));
+        edit->setGeometry(QRect(row.topLeft, QSize(41, 21)));
+        edit->setAccessibleName(FieldAccessibleName(cellAt(static_cast<int>(i))));
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, row.white ? kWhite : buttonFace);
+        edit->setPalette(p);
+        this->*row.member = edit;
+        m_fields[i] = edit;
+    }
+
+    struct ButtonRow {
+        QPushButton* THoofdForm::*member;
+        const char* name;
+        QString caption;
+        int left;
+        pictures::ButtonPicture picture;
+    };
+    const std::array<ButtonRow, 4> buttons{{
+        {&THoofdForm::BitBtn3, "BitBtn3", QStringLiteral("&Toedelen"), 5,
+         pictures::ButtonPicture::PointingHand},
+        {&THoofdForm::BitBtn4, "BitBtn4", QStringLiteral("&Kalibreren"), 95,
+         pictures::ButtonPicture::Gears},
+        {&THoofdForm::BitBtn2, "BitBtn2", QStringLiteral("&Help"), 300,
+         pictures::ButtonPicture::QuestionMark},
+        {&THoofdForm::BitBtn1, "BitBtn1", QStringLiteral("&Sluiten"), 390,
+         pictures::ButtonPicture::Door},
+    }};
+    for (const ButtonRow& row : buttons) {
+        auto* button = new QPushButton(pictures::buttonIcon(row.picture), row.caption, this);
+        button->setObjectName(QLatin1String(row.name));
+        button->setGeometry(row.left, 320, 85, 25);
+        button->setIconSize(QSize(16, 16));
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        this->*row.member = button;
+    }
+
+    // Fields by arm, then the buttons; the panels and labels take no focus.
+    QWidget* previous = nullptr;
+    for (QWidget* next : m_fields) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* next : {BitBtn3, BitBtn4, BitBtn2, BitBtn1}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+void THoofdForm::ConnectControls()
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Cell cell = cellAt(static_cast<int>(i));
+        connect(m_fields[i], &QLineEdit::textEdited, this,
+                [this, cell](const QString& text) { FieldEdited(cell, text); });
+    }
+    connect(BitBtn1, &QPushButton::clicked, this, &THoofdForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &THoofdForm::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &THoofdForm::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &THoofdForm::BitBtn4Click);
+    connect(Label3, &TLabel::clicked, this, &THoofdForm::Label3Click);
+}
+
+void THoofdForm::SetHelpForm(THelpForm* helpForm)
+{
+    m_helpForm = helpForm;
+}
+
+void THoofdForm::FormCreate()
+{
+    ProgramNameStore() = Assemble(kProgramNameCodes);
+    WebAddressStore() = Assemble(kWebAddressCodes);
+    Label3->SetCaption(WebAddress());
+    SetApplicationTitle(ProgramName());
+    setWindowTitle(ProgramName());
+}
+
+void THoofdForm::FieldEdited(Cell cell, const QString& text)
+{
+    // What the user types counts from the next read of the cell; nothing is
+    // checked before then.
+    m_sheet.SetText(cell, text.toStdString());
+}
+
+void THoofdForm::ShowChangedCells()
+{
+    std::uint32_t changed = m_sheet.TakeChanged();
+    while (changed != 0) {
+        const int i = std::countr_zero(changed);
+        changed &= changed - 1;
+        const Cell cell = cellAt(i);
+        const QString text = QString::fromStdString(m_sheet.Text(cell));
+        if (isVolumeCell(cell)) {
+            // A field the user has just typed in already holds the cell's text;
+            // leave it alone so that the caret stays where it is.
+            QLineEdit* field = m_fields[static_cast<std::size_t>(i)];
+            if (field->text() != text)
+                field->setText(text);
+        } else {
+            m_diffLabels[static_cast<std::size_t>(i - kVolumeCellCount)]->SetCaption(text);
+        }
+    }
+}
+
+void THoofdForm::ShowPass(std::int32_t pass)
+{
+    Label21->SetCaption(QStringLiteral("Iteratie %1").arg(pass));
+}
+
+bool THoofdForm::CalibrationYield()
+{
+    ShowChangedCells();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !m_closing;
+}
+
+void THoofdForm::BitBtn1Click()
+{
+    close();
+}
+
+void THoofdForm::BitBtn2Click()
+{
+    RunReported([this] {
+        Panel2->setFocus();
+        if (m_helpForm)
+            m_helpForm->exec();
+    });
+}
+
+void THoofdForm::BitBtn3Click()
+{
+    // The button is disabled during a calibration; this also holds off its
+    // accelerator and any other way in.
+    if (m_busy)
+        return;
+    const std::optional<QString> error = RunCaught([this] {
+        if (const std::optional<std::string> warning = BalanceWarning(m_sheet))
+            ShowWarning(QString::fromStdString(*warning));
+        Panel2->setFocus();
+        Distribute(m_sheet);
+    });
+    ShowChangedCells();
+    if (error)
+        ShowErrorReport(*error);
+}
+
+void THoofdForm::BitBtn4Click()
+{
+    if (m_busy)
+        return;
+    // Events handled while the calibration yields may close or even delete
+    // this window; the hooks and the code after the calibration check first.
+    const QPointer<THoofdForm> self(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    Panel2->setFocus();
+    BitBtn3->setEnabled(false);
+    BitBtn4->setEnabled(false);
+    m_busy = true;
+
+    CalibrationHooks hooks;
+    hooks.PassStarted = [self](std::int32_t pass) {
+        if (self)
+            self->ShowPass(pass);
+    };
+    hooks.Yield = [self] { return self && self->CalibrationYield(); };
+
+    CalibrationResult result;
+    const std::optional<QString> error =
+        RunCaught([&] { result = Calibrate(m_sheet, hooks, m_maxPasses); });
+
+    // An error ends the calibration too; either way the cursor and the
+    // buttons come back.
+    QApplication::restoreOverrideCursor();
+    if (!self)
+        return;
+    m_busy = false;
+    BitBtn3->setEnabled(true);
+    BitBtn4->setEnabled(true);
+    ShowChangedCells();
+    const bool closing = std::exchange(m_closing, false);
+    if (error)
+        ShowErrorReport(*error);
+    else if (!closing)
+        ShowCalibrationEnd(result);
+}
+
+void THoofdForm::ShowCalibrationEnd(const CalibrationResult& result)
+{
+    switch (result.end) {
+    case CalibrationEnd::Cycle:
+        ShowWarning(QStringLiteral("De kalibratie is na %1 gestopt: de verdeling herhaalt zich "
+                                   "steeds na %2 en komt niet verder in evenwicht. De best "
+                                   "passende verdeling uit deze herhaling is behouden.")
+                        .arg(Iterations(result.passes), Iterations(result.cycleLength)));
+        break;
+    case CalibrationEnd::Bound:
+        ShowWarning(QStringLiteral("De kalibratie is na %1 gestopt: het maximale aantal "
+                                   "iteraties is bereikt.")
+                        .arg(Iterations(result.passes)));
+        break;
+    case CalibrationEnd::Stable:
+    case CalibrationEnd::Stopped:
+        break;
+    }
+}
+
+void THoofdForm::Label3Click()
+{
+    // A fixed text of the program; the shell's answer is not used.
+    RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
+}
+
+void THoofdForm::closeEvent(QCloseEvent* event)
+{
+    // A running calibration stops at its next yield; the window closes now.
+    if (m_busy)
+        m_closing = true;
+    event->accept();
+}
+
+} // namespace stromarix::ui
