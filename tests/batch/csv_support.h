@@ -2,7 +2,7 @@
 
 // Reading CSV text held in memory, for the tests.
 
-#include "csv.h"
+#include "csv_io.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "csv.h"
+#include "csv_io.h"
 #include "csv_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // The whole run: header, rows in order on several workers, summary.
 
-#include "csv.h"
+#include "csv_io.h"
 #include "row.h"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 // What happens to one row: the window's actions on a sheet of its own, and
 // the output line with the results in their columns.
 
-#include "csv.h"
+#include "csv_io.h"
 
 #include <stromarix/calculation.h>
 

@@ -1,4 +1,4 @@
-#include "csv.h"
+#include "csv_io.h"
 
 #include <algorithm>
 #include <cstring>
