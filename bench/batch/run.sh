@@ -1,0 +1,63 @@
+#!/bin/sh
+# Times stromarix-batch on random crossroads with balanced totals, with one
+# worker and with two, and reports rows per second and peak memory.
+#
+#   bench/batch/run.sh [BUILD_DIR] [ROWS] [MIN MAX]
+#
+# BUILD_DIR (default build-batch) must hold stromarix-batch and
+# stromarix_batch_generate; they are built there if missing. MIN and MAX bound
+# each arm's entry (default 0 2000: busy hourly volumes).
+set -eu
+
+build=${1:-build-batch}
+rows=${2:-1000000}
+lo=${3:-0}
+hi=${4:-2000}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+
+if [ ! -x "$build/tools/batch/stromarix-batch" ] || [ ! -x "$build/bench/batch/stromarix_batch_generate" ]; then
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DSTROMARIX_BUILD_UI=OFF >/dev/null
+    fi
+    cmake --build "$build" --target stromarix-batch stromarix_batch_generate >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+"$build/bench/batch/stromarix_batch_generate" "$rows" 1 "$lo" "$hi" >"$work/in.csv"
+echo "input: $rows crossroads, entries $lo..$hi per arm, $(du -h "$work/in.csv" | cut -f1)"
+
+# Prints rows/s and peak resident memory of one run; keeps its output.
+measure() {
+    jobs=$1
+    /usr/bin/time -v "$build/tools/batch/stromarix-batch" -q -j "$jobs" "$work/in.csv" \
+        -o "$work/out-j$jobs.csv" 2>"$work/time-j$jobs.txt" || true
+    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+        n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' \
+        "$work/time-j$jobs.txt")
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-j$jobs.txt")
+    rate=$(awk -v r="$rows" -v s="$seconds" 'BEGIN { printf "%.0f", r / s }')
+    printf -- '-j%s: %8s s  %8s rows/s  peak %6.1f MB\n' "$jobs" "$seconds" "$rate" \
+        "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    eval "rate_j$jobs=$rate"
+    eval "peak_j$jobs=$peak"
+}
+
+measure 1
+measure 2
+cmp -s "$work/out-j1.csv" "$work/out-j2.csv" || { echo "the outputs of -j1 and -j2 differ" >&2; exit 1; }
+# shellcheck disable=SC2154
+awk -v a="$rate_j1" -v b="$rate_j2" 'BEGIN { printf "-j2 / -j1: %.2fx\n", b / a }'
+awk -F, 'NR > 1 { n[$NF == "" ? $(NF-1) : "message"]++ } END { for (k in n) printf "ended %s: %d\n", k, n[k] }' \
+    "$work/out-j2.csv" | sort
+
+# shellcheck disable=SC2154
+awk -v r="$rate_j2" -v a="$rate_j1" -v p1="$peak_j1" -v p2="$peak_j2" 'BEGIN {
+    ok = 1
+    if (r < 150000) { print "below target: -j2 under 150000 rows/s"; ok = 0 }
+    if (r < 1.8 * a) { print "below target: -j2 under 1.8 times -j1"; ok = 0 }
+    if (p1 >= 65536 || p2 >= 65536) { print "above target: peak memory 64 MB or more"; ok = 0 }
+    if (ok) print "all targets met"
+}'
