@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -548,6 +550,93 @@ TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
     // Not a terminal: the summary alone.
     const Outcome plain = run({in.string()});
     EXPECT_EQ(plain.err.find("rows/s"), std::string::npos);
+}
+
+std::string squeezed(const std::string& text)
+{
+    std::string out;
+    std::istringstream words(text);
+    for (std::string w; words >> w;)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// The option's long name ("--output"), or the first word for INPUT.
+std::string optionKey(const std::string& tag)
+{
+    static const std::regex longName("--[a-z-]+");
+    std::smatch m;
+    if (std::regex_search(tag, m, longName))
+        return m.str();
+    std::istringstream words(tag);
+    std::string first;
+    words >> first;
+    return first;
+}
+
+// Options and their descriptions as --help shows them.
+std::map<std::string, std::string> helpOptions(const std::string& help)
+{
+    std::map<std::string, std::string> options;
+    std::istringstream lines(help);
+    std::string key;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) != 0) {
+            key.clear();
+            continue;
+        }
+        if (line[2] != ' ') { // a name, maybe with its description beside it
+            const std::size_t gap = line.find("  ", 2);
+            key = optionKey(line.substr(2, gap == std::string::npos ? gap : gap - 2));
+            options[key] = gap == std::string::npos ? "" : squeezed(line.substr(gap));
+        } else if (!key.empty()) {
+            options[key] = squeezed(options[key] + " " + line);
+        }
+    }
+    return options;
+}
+
+// The same from the man page's OPTIONS section (.TP, a tag line, the text).
+std::map<std::string, std::string> manOptions(const std::string& page)
+{
+    std::map<std::string, std::string> options;
+    std::istringstream lines(page);
+    bool inOptions = false;
+    std::string key;
+    bool tagNext = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inOptions = line == ".SH OPTIONS";
+            continue;
+        }
+        if (!inOptions)
+            continue;
+        if (line == ".TP") {
+            tagNext = true;
+            continue;
+        }
+        if (tagNext) {
+            std::string plain = std::regex_replace(line, std::regex(R"(\\f[BIR]|\\|")"), "");
+            plain = std::regex_replace(plain, std::regex(R"(^\.(BR|B|I) )"), "");
+            key = optionKey(plain);
+            options[key] = "";
+            tagNext = false;
+        } else if (!key.empty()) {
+            options[key] =
+                squeezed(options[key] + " " + std::regex_replace(line, std::regex(R"(\\-)"), "-"));
+        }
+    }
+    return options;
+}
+
+TEST_F(Program, ManualPageListsTheOptionsOfHelp)
+{
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::map<std::string, std::string> fromHelp = helpOptions(help.out);
+    EXPECT_EQ(fromHelp.size(), 8u); // INPUT and seven options
+    EXPECT_EQ(fromHelp.count("--max-passes"), 1u);
+    EXPECT_EQ(manOptions(slurp(STROMARIX_BATCH_MAN)), fromHelp);
 }
 
 } // namespace
