@@ -409,6 +409,11 @@ TEST_F(Program, RefusesToWriteOverTheInput)
                              in.string() + "' 2>/dev/null";
     EXPECT_EQ(WEXITSTATUS(std::system(args.c_str())), 2);
     EXPECT_EQ(slurp(in), input);
+    // And when standard output is appended to the input.
+    const std::string append = std::string(STROMARIX_BATCH_EXE) + " '" + in.string() + "' >> '" +
+                               in.string() + "' 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(append.c_str())), 2);
+    EXPECT_EQ(slurp(in), input);
     EXPECT_EQ(listing(), (std::vector<std::string>{"hard.csv", "in.csv", "soft.csv"}));
 }
 

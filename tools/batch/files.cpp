@@ -102,6 +102,13 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
     }
 }
 
+bool isInputFile(int fd, const InputFile& input) noexcept
+{
+    struct stat st {};
+    return input.isRegularFile() && ::fstat(fd, &st) == 0 && st.st_dev == input.device() &&
+           st.st_ino == input.inode();
+}
+
 OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(path)
 {
     struct stat st {};

@@ -38,6 +38,10 @@ private:
     ino_t m_inode = 0;
 };
 
+// Whether fd is open on the input file itself (standard output appended to
+// the input would read its own output without end).
+bool isInputFile(int fd, const InputFile& input) noexcept;
+
 class OutputFile {
 public:
     // Throws StartError when `path` is the input (by device and inode, so a

@@ -64,6 +64,9 @@ int main(int argc, char** argv)
         std::optional<OutputFile> out;
         if (!output.empty() && output != "-")
             out.emplace(output, in);
+        else if (isInputFile(STDOUT_FILENO, in))
+            throw StartError("refusing to write over the input file; name another output file "
+                             "with -o");
         FdSink sink(out ? out->fd() : STDOUT_FILENO);
         CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
 
