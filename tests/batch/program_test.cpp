@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -569,14 +569,31 @@ std::string squeezed(const std::string& text)
 // The option's long name ("--output"), or the first word for INPUT.
 std::string optionKey(const std::string& tag)
 {
-    static const std::regex longName("--[a-z-]+");
-    std::smatch m;
-    if (std::regex_search(tag, m, longName))
-        return m.str();
+    const std::size_t dashes = tag.find("--");
+    if (dashes != std::string::npos) {
+        std::size_t end = dashes + 2;
+        while (end < tag.size() &&
+               (std::islower(static_cast<unsigned char>(tag[end])) != 0 || tag[end] == '-'))
+            ++end;
+        return tag.substr(dashes, end - dashes);
+    }
     std::istringstream words(tag);
     std::string first;
     words >> first;
     return first;
+}
+
+// Roff text as it reads: font changes, escapes and quotes taken out.
+std::string plainRoff(const std::string& line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'f')
+            i += 2; // \fB, \fI, \fR
+        else if (line[i] != '\\' && line[i] != '"')
+            out += line[i];
+    }
+    return out;
 }
 
 // Options and their descriptions as --help shows them.
@@ -621,14 +638,14 @@ std::map<std::string, std::string> manOptions(const std::string& page)
             continue;
         }
         if (tagNext) {
-            std::string plain = std::regex_replace(line, std::regex(R"(\\f[BIR]|\\|")"), "");
-            plain = std::regex_replace(plain, std::regex(R"(^\.(BR|B|I) )"), "");
-            key = optionKey(plain);
+            key = optionKey(plainRoff(line.substr(line.find(' ') + 1)));
             options[key] = "";
             tagNext = false;
         } else if (!key.empty()) {
-            options[key] =
-                squeezed(options[key] + " " + std::regex_replace(line, std::regex(R"(\\-)"), "-"));
+            std::string text = line;
+            for (std::size_t dash; (dash = text.find("\\-")) != std::string::npos;)
+                text.erase(dash, 1);
+            options[key] = squeezed(options[key] + " " + text);
         }
     }
     return options;
