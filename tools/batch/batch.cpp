@@ -3,6 +3,7 @@
 #include <oneapi/tbb/parallel_pipeline.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -32,12 +33,12 @@ class Progress {
 public:
     Progress(std::FILE* stream, std::uint64_t total) : m_stream(stream), m_total(total) {}
 
-    void update(std::int64_t rows, std::uint64_t bytes, bool force = false)
+    void update(std::int64_t rows, std::uint64_t bytes)
     {
         if (m_stream == nullptr)
             return;
         const Clock::time_point now = Clock::now();
-        if (!force && now - m_last < std::chrono::milliseconds(200))
+        if (now - m_last < std::chrono::milliseconds(200))
             return;
         m_last = now;
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
