@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace stromarix::ui {
@@ -18,13 +19,15 @@ QString ZeroTerminated(const QString& text)
 
 int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    // Parented to the active window so that it opens over it and hands the
-    // activation back when it closes.
-    QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    // Over the active window, which is active again when the box closes.
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok, previous.data());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    return box.exec();
+    const int button = box.exec();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
+    return button;
 }
 
 } // namespace

@@ -34,9 +34,13 @@ void CentreOnScreen(QWidget* window)
     window->move(box.topLeft());
 }
 
-TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, QWidget* parent)
+TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,
+               QWidget* parent)
     : QLabel(text, parent), m_rightAligned(rightAligned)
 {
+    // The font first: the right edge of a right-aligned label is where its
+    // first text ends.
+    setFont(font);
     setTextFormat(Qt::PlainText);
     setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     setMargin(0);

@@ -23,7 +23,8 @@ void CentreOnScreen(QWidget* window);
 class TLabel final : public QLabel {
     Q_OBJECT
 public:
-    TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, QWidget* parent);
+    TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,
+           QWidget* parent);
 
     void SetCaption(const QString& text);
     bool RightAligned() const noexcept { return m_rightAligned; }

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "Berichten.h"
@@ -59,13 +60,13 @@ QString HelpText()
     return lines.join(QChar(u'\n'));
 }
 
-THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
+THelpForm::THelpForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Help & Info"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(356, 313);
     setFont(FormFont(11));
 
@@ -93,21 +94,20 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(10, 20, 36, 36);
 
-    auto makeLabel = [this](const char* name, int top) {
-        auto* label = new TLabel(QString(), QPoint(50, top), false, GroupBox2);
+    auto makeLabel = [this](const char* name, int top, const QFont& font) {
+        auto* label = new TLabel(QString(), QPoint(50, top), false, font, GroupBox2);
         label->setObjectName(QLatin1String(name));
         return label;
     };
-    Label1 = makeLabel("Label1", 20);
-    QFont bold = FormFont(11);
+    const QFont plain = FormFont(11);
+    QFont bold = plain;
     bold.setBold(true);
-    Label1->setFont(bold);
-    Label2 = makeLabel("Label2", 35);
-    Label3 = makeLabel("Label3", 50);
-    Label4 = makeLabel("Label4", 65);
-    QFont link = FormFont(11);
+    QFont link = plain;
     link.setUnderline(true);
-    Label4->setFont(link);
+    Label1 = makeLabel("Label1", 20, bold);
+    Label2 = makeLabel("Label2", 35, plain);
+    Label3 = makeLabel("Label3", 50, plain);
+    Label4 = makeLabel("Label4", 65, link);
     QPalette blue = Label4->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label4->setPalette(blue);
@@ -140,6 +140,9 @@ void THelpForm::FormCreate()
 void THelpForm::FormActivate()
 {
     // The help text holds no caret and nothing is selected when it opens.
+    QTextCursor cursor = Memo1->textCursor();
+    cursor.clearSelection();
+    Memo1->setTextCursor(cursor);
     GroupBox2->setFocus();
 }
 

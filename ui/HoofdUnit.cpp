@@ -172,12 +172,12 @@ const std::array<THoofdForm::DiffRow, 8> THoofdForm::kDiffs{{
     {&THoofdForm::Label9, "Label9", {315, 45}, true},
 }};
 
-THoofdForm::THoofdForm(QWidget* parent) : QWidget(parent)
+THoofdForm::THoofdForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("HoofdForm"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(480, 351);
     setFont(FormFont(11));
     QPalette silver = palette();
@@ -218,10 +218,9 @@ void THoofdForm::CreateControls()
 
     const QFont labelFont = FormFont(12);
     auto makeLabel = [&](const char* name, const QString& text, QPoint at, bool right,
-                         const QColor& colour) {
-        auto* label = new TLabel(text, at, right, Panel2);
+                         const QColor& colour, const QFont& font) {
+        auto* label = new TLabel(text, at, right, font, Panel2);
         label->setObjectName(QLatin1String(name));
-        label->setFont(labelFont);
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
@@ -229,23 +228,23 @@ void THoofdForm::CreateControls()
     };
 
     for (const FixedLabelRow& row : kArmLabels)
-        makeLabel(row.name, QLatin1String(row.text), row.topLeft, false, kBlue);
+        makeLabel(row.name, QLatin1String(row.text), row.topLeft, false, kBlue, labelFont);
 
     for (std::size_t i = 0; i < kDiffs.size(); ++i) {
         const DiffRow& row = kDiffs[i];
-        TLabel* label =
-            makeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned, kYellow);
+        TLabel* label = makeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned,
+                                  kYellow, labelFont);
         label->setAccessibleName(
             DiffAccessibleName(cellAt(kVolumeCellCount + static_cast<int>(i))));
         this->*row.member = label;
         m_diffLabels[i] = label;
     }
 
-    Label21 = makeLabel("Label21", QStringLiteral("Iteratie 0"), {5, 280}, false, kWhite);
-    Label3 = makeLabel("Label3", QString(), {5, 5}, false, kWhite);
+    Label21 =
+        makeLabel("Label21", QStringLiteral("Iteratie 0"), {5, 280}, false, kWhite, labelFont);
     QFont linkFont = FormFont(11);
     linkFont.setUnderline(true);
-    Label3->setFont(linkFont);
+    Label3 = makeLabel("Label3", QString(), {5, 5}, false, kWhite, linkFont);
     Label3->setCursor(Qt::PointingHandCursor);
     for (TLabel* label : {Label21, Label3}) {
         QPalette p = label->palette();
@@ -390,8 +389,11 @@ void THoofdForm::BitBtn2Click()
 {
     RunReported([this] {
         Panel2->setFocus();
-        if (m_helpForm)
+        if (m_helpForm) {
             m_helpForm->exec();
+            if (isVisible())
+                activateWindow();
+        }
     });
 }
 

@@ -1,0 +1,240 @@
+// The help and info window: shown modally again and again from the same
+// object, its texts, focus, Esc, the build box and the web address.
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+#include "Controls.h"
+#include "HelpUnit.h"
+#include "HoofdUnit.h"
+#include "ModalWatcher.h"
+
+using namespace stromarix::ui;
+
+namespace {
+
+const QStringList kHelpLines{
+    "Stromarix is een programma dat intensiteiten verdeelt over de",
+    "verschillende richtingen van een kruispunt. U kunt dit pro-",
+    "gramma gebruiken als u bijvoorbeeld slechts de beschikking",
+    "heeft over etmaalintensiteiten (bijvoorbeeld gegevens uit ",
+    "een verkeersmodel).",
+    "",
+    "",
+    "WERKWIJZE",
+    "",
+    "- Vul eerst de intensiteiten in bij de witte vakjes (ingaande",
+    "  en uitgaande intensiteiten).",
+    "- Druk op 'Toedelen'.",
+    "- Naar wens kunnen bepaalde richtingen handmatig worden",
+    "  aangepast door in de grijze vakjes een andere intensiteit in",
+    "  te vullen.",
+    "- Druk op 'Kalibreren'.",
+    "",
+    "De gele getallen geven de verschillen aan. Deze dienen zo",
+    "veel mogelijk de nul te benaderen.",
+    "",
+    "",
+    "INFO",
+    "",
+    "Kijk op onze internetpagina voor meer verkeerskundige ",
+    "software.",
+};
+
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestHelpForm final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THoofdForm> m_main;
+    THelpForm* m_help = nullptr; // owned by m_main, as in the program
+
+    template <typename T> T* Child(const char* name) const
+    {
+        auto* child = m_help->findChild<T*>(QLatin1String(name));
+        Q_ASSERT(child);
+        return child;
+    }
+    QStringList InfoTexts() const
+    {
+        QStringList texts;
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4"})
+            texts.append(Child<TLabel>(name)->text());
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        m_main = std::make_unique<THoofdForm>();
+        m_help = new THelpForm(m_main.get());
+        m_main->SetHelpForm(m_help);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    }
+    void cleanup()
+    {
+        m_main.reset();
+        m_help = nullptr;
+    }
+
+    void openedTwice()
+    {
+        ModalWatcher watcher;
+        auto* helpButton = m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        QWidget* road = m_main->findChild<QWidget*>(QStringLiteral("Panel2"));
+        const QStringList expectedInfo{"Stromarix", "Versie " STROMARIX_VERSION_TEXT,
+                                       "Gratis voor verkeerskundigen",
+                                       "https://www.stromarix.example"};
+        for (int round = 1; round <= 2; ++round) {
+            QWidget* shown = nullptr;
+            bool focusOnInfo = false;
+            bool selectionEmpty = false;
+            QStringList info;
+            QString help;
+            bool closedByEsc = false;
+            watcher.Expect([&](QWidget* modal) {
+                shown = modal;
+                focusOnInfo = QTest::qWaitFor(
+                    [&] { return QApplication::focusWidget() == Child<QGroupBox>("GroupBox2"); });
+                selectionEmpty = !Child<QPlainTextEdit>("Memo1")->textCursor().hasSelection();
+                info = InfoTexts();
+                help = Child<QPlainTextEdit>("Memo1")->toPlainText();
+                // Leave the help text focused and selected; the next showing
+                // starts afresh.
+                Child<QPlainTextEdit>("Memo1")->setFocus();
+                Child<QPlainTextEdit>("Memo1")->selectAll();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                closedByEsc = !modal->isVisible();
+            });
+            helpButton->click();
+            QCOMPARE(watcher.HandlersLeft(), 0);
+            QCOMPARE(shown, static_cast<QWidget*>(m_help));
+            QVERIFY(focusOnInfo);
+            QVERIFY(selectionEmpty);
+            QVERIFY(closedByEsc);
+            QCOMPARE(info, expectedInfo);
+            QCOMPARE(help, kHelpLines.join('\n'));
+            QCOMPARE(m_help->windowTitle(), QStringLiteral("Help & Info"));
+            QVERIFY(!m_help->isVisible());
+            // Back in the main window, on its road surface.
+            QCOMPARE(m_main->focusWidget(), road);
+        }
+        QVERIFY(watcher.Boxes().isEmpty());
+    }
+
+    void buildBox()
+    {
+        ModalWatcher watcher;
+        bool helpBehindBox = false;
+        bool helpStillOpen = false;
+        watcher.Expect([&](QWidget* modal) {
+            watcher.Expect([&](QWidget*) { helpBehindBox = m_help->isVisible(); });
+            QTest::mouseDClick(Child<TIconImage>("Image1"), Qt::LeftButton);
+            helpStillOpen = modal->isVisible();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(helpBehindBox);
+        QVERIFY(helpStillOpen);
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes().front().caption, QStringLiteral("Informatie"));
+        QCOMPARE(watcher.Boxes().front().text, QStringLiteral("Build: 17.10.2002"));
+        QCOMPARE(watcher.Boxes().front().icon, QMessageBox::Information);
+    }
+
+    void layoutAndTextsFit()
+    {
+        QCOMPARE(m_help->size(), QSize(356, 313));
+        QCOMPARE(m_help->minimumSize(), m_help->maximumSize());
+        QVERIFY(!(m_help->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(m_help->windowFlags() & Qt::WindowMaximizeButtonHint));
+        auto* info = Child<QGroupBox>("GroupBox2");
+        QCOMPARE(Child<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Help: "));
+        QCOMPARE(info->title(), QStringLiteral(" Info: "));
+        QCOMPARE(Child<QPlainTextEdit>("Memo1")->geometry(), QRect(10, 20, 326, 176));
+        QCOMPARE(Child<QPlainTextEdit>("Memo1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(info->geometry(), QRect(5, 220, 236, 86));
+        QCOMPARE(Child<TIconImage>("Image1")->geometry(), QRect(10, 20, 36, 36));
+        QCOMPARE(Child<QPushButton>("BitBtn1")->geometry(), QRect(265, 280, 85, 25));
+        QCOMPARE(Child<QPushButton>("BitBtn1")->text(), QStringLiteral("&OK"));
+        QVERIFY(Child<TLabel>("Label1")->font().bold());
+        QCOMPARE(Child<TLabel>("Label4")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(Child<TLabel>("Label4")->font().underline());
+        QCOMPARE(Child<TLabel>("Label4")->cursor().shape(), Qt::PointingHandCursor);
+        // Each info text fits inside the group's frame.
+        const QRect inside = info->rect().adjusted(0, 0, -2, -2);
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+            TLabel* label = Child<TLabel>(name);
+            QCOMPARE(label->x(), 50);
+            QVERIFY2(label->width() >= QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                     name);
+            QVERIFY2(inside.contains(label->geometry()), name);
+        }
+        QVERIFY(Child<QPushButton>("BitBtn1")->sizeHint().width() <= 85);
+    }
+
+    void helpTextReadOnlyButSelectable()
+    {
+        ModalWatcher watcher;
+        auto* memo = Child<QPlainTextEdit>("Memo1");
+        QString afterTyping;
+        qsizetype selected = 0;
+        QStringList tabbedTo;
+        int scrollRange = 0;
+        bool active = false;
+        watcher.Expect([&](QWidget* modal) {
+            active = QTest::qWaitForWindowActive(modal);
+            memo->setFocus();
+            QTest::keyClicks(memo, QStringLiteral("abc"));
+            QTest::keyClick(memo, Qt::Key_Delete);
+            afterTyping = memo->toPlainText();
+            QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+            selected = memo->textCursor().selectedText().size();
+            // Tab leaves the help text: on to OK, and round again.
+            for (int i = 0; i < 2; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                tabbedTo.append(QApplication::focusWidget()->objectName());
+            }
+            scrollRange = memo->verticalScrollBar()->maximum();
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(active);
+        QCOMPARE(afterTyping, kHelpLines.join('\n'));
+        QCOMPARE(selected, kHelpLines.join('\n').size());
+        QCOMPARE(tabbedTo, (QStringList{"BitBtn1", "Memo1"}));
+        QVERIFY(scrollRange > 0); // more text than room: it scrolls
+    }
+
+    void webAddressOpens()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        ModalWatcher watcher;
+        watcher.Expect(
+            [&](QWidget*) { QTest::mouseClick(Child<TLabel>("Label4"), Qt::LeftButton); });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.stromarix.example"))});
+    }
+};
+
+QTEST_MAIN(TestHelpForm)
+#include "tst_helpform.moc"

@@ -1,0 +1,674 @@
+// The crossroads window: start state, the typical use, boxes and errors,
+// the keyboard, and what may and may not happen while a calibration yields.
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <array>
+#include <memory>
+
+#include "Berichten.h"
+#include "Controls.h"
+#include "HelpUnit.h"
+#include "HoofdUnit.h"
+#include "ModalWatcher.h"
+#include "stromarix/calculation.h"
+
+using namespace stromarix;
+using namespace stromarix::ui;
+
+namespace {
+
+// The fields in cell order, then the difference labels in cell order.
+constexpr std::array<const char*, kCellCount> kWidgetOfCell{
+    "Edit1",   "Edit2",  "Edit3",   "Edit4",  "Edit113", "Edit5",   "Edit6",
+    "Edit7",   "Edit8",  "Edit118", "Edit9",  "Edit10",  "Edit11",  "Edit12",
+    "Edit103", "Edit13", "Edit14",  "Edit15", "Edit16",  "Edit110", "Label14",
+    "Label15", "Label8", "Label20", "Label4", "Label5",  "Label19", "Label9"};
+
+struct Entry {
+    const char* field;
+    const char* text;
+};
+
+// Entries 400, 300, 200, 100 and exits of 250: balanced after pass 7.
+constexpr std::array<Entry, 8> kExample{{{"Edit1", "400"},
+                                         {"Edit5", "300"},
+                                         {"Edit9", "200"},
+                                         {"Edit13", "100"},
+                                         {"Edit113", "250"},
+                                         {"Edit118", "250"},
+                                         {"Edit103", "250"},
+                                         {"Edit110", "250"}}};
+
+// Totals (unequal) whose calibration needs thousands of passes.
+constexpr std::array<Entry, 8> kSlow{{{"Edit1", "39293"},
+                                      {"Edit113", "84253"},
+                                      {"Edit5", "85886"},
+                                      {"Edit118", "97141"},
+                                      {"Edit9", "80896"},
+                                      {"Edit103", "77603"},
+                                      {"Edit13", "67459"},
+                                      {"Edit110", "84329"}}};
+
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestHoofdForm final : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THoofdForm> m_form;
+
+    QLineEdit* Field(const char* name) const
+    {
+        auto* edit = m_form->findChild<QLineEdit*>(QLatin1String(name));
+        Q_ASSERT(edit);
+        return edit;
+    }
+    TLabel* Label(const char* name) const
+    {
+        auto* label = m_form->findChild<TLabel*>(QLatin1String(name));
+        Q_ASSERT(label);
+        return label;
+    }
+    QPushButton* Button(const char* name) const
+    {
+        auto* button = m_form->findChild<QPushButton*>(QLatin1String(name));
+        Q_ASSERT(button);
+        return button;
+    }
+    QString WidgetText(int cell) const
+    {
+        const char* name = kWidgetOfCell[static_cast<std::size_t>(cell)];
+        return cell < kVolumeCellCount ? Field(name)->text() : Label(name)->text();
+    }
+    // Types into a field as a user does: select all, then the keys.
+    void Type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = Field(name);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, text);
+    }
+    template <std::size_t N> void TypeAll(const std::array<Entry, N>& entries)
+    {
+        for (const Entry& e : entries)
+            Type(e.field, QLatin1String(e.text));
+    }
+    // The first cell whose field or label does not show the sheet's text.
+    int FirstDisagreement() const
+    {
+        for (int c = 0; c < kCellCount; ++c)
+            if (WidgetText(c) != QString::fromStdString(m_form->Sheet().Text(cellAt(c))))
+                return c;
+        return -1;
+    }
+    int ShownPass() const { return Label("Label21")->text().mid(9).toInt(); }
+
+private slots:
+    void init()
+    {
+        m_form = std::make_unique<THoofdForm>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void startState()
+    {
+        for (int c = 0; c < kCellCount; ++c)
+            QCOMPARE(WidgetText(c), QStringLiteral("0"));
+        QCOMPARE(FirstDisagreement(), -1);
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 0"));
+        QCOMPARE(Label("Label3")->text(), QStringLiteral("https://www.stromarix.example"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Stromarix"));
+        QCOMPARE(ApplicationTitle(), QStringLiteral("Stromarix"));
+        QCOMPARE(ProgramName(), QStringLiteral("Stromarix"));
+        QCOMPARE(QApplication::focusWidget(), Field("Edit1"));
+        QCOMPARE(m_form->size(), QSize(480, 351));
+        QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        for (const char* b : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"}) {
+            QVERIFY(Button(b)->isEnabled());
+            QVERIFY(!Button(b)->isDefault());
+            QVERIFY(!Button(b)->autoDefault());
+            QCOMPARE(Button(b)->size(), QSize(85, 25));
+        }
+        QCOMPARE(Button("BitBtn3")->text(), QStringLiteral("&Toedelen"));
+        QCOMPARE(Button("BitBtn4")->text(), QStringLiteral("&Kalibreren"));
+        QCOMPARE(Button("BitBtn2")->text(), QStringLiteral("&Help"));
+        QCOMPARE(Button("BitBtn1")->text(), QStringLiteral("&Sluiten"));
+    }
+
+    void fields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<bool>("white");
+        QTest::addColumn<QString>("accessibleName");
+        const struct {
+            const char* name;
+            Cell cell;
+            QPoint at;
+            bool white;
+            const char* accessible;
+        } rows[] = {
+            {"Edit1", Cell::EastIn, {405, 120}, true, "Oost in"},
+            {"Edit2", Cell::EastRight, {360, 95}, false, "Oost rechtsaf"},
+            {"Edit3", Cell::EastStraight, {360, 120}, false, "Oost rechtdoor"},
+            {"Edit4", Cell::EastLeft, {360, 145}, false, "Oost linksaf"},
+            {"Edit113", Cell::EastOut, {405, 180}, true, "Oost uit"},
+            {"Edit5", Cell::SouthIn, {235, 260}, true, "Zuid in"},
+            {"Edit6", Cell::SouthRight, {280, 235}, false, "Zuid rechtsaf"},
+            {"Edit7", Cell::SouthStraight, {235, 235}, false, "Zuid rechtdoor"},
+            {"Edit8", Cell::SouthLeft, {190, 235}, false, "Zuid linksaf"},
+            {"Edit118", Cell::SouthOut, {140, 260}, true, "Zuid uit"},
+            {"Edit9", Cell::WestIn, {20, 155}, true, "West in"},
+            {"Edit10", Cell::WestRight, {65, 180}, false, "West rechtsaf"},
+            {"Edit11", Cell::WestStraight, {65, 155}, false, "West rechtdoor"},
+            {"Edit12", Cell::WestLeft, {65, 130}, false, "West linksaf"},
+            {"Edit103", Cell::WestOut, {20, 95}, true, "West uit"},
+            {"Edit13", Cell::NorthIn, {185, 20}, true, "Noord in"},
+            {"Edit14", Cell::NorthRight, {140, 45}, false, "Noord rechtsaf"},
+            {"Edit15", Cell::NorthStraight, {185, 45}, false, "Noord rechtdoor"},
+            {"Edit16", Cell::NorthLeft, {230, 45}, false, "Noord linksaf"},
+            {"Edit110", Cell::NorthOut, {280, 20}, true, "Noord uit"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << QString::fromLatin1(r.name) << index(r.cell) << r.at << r.white
+                                  << QString::fromUtf8(r.accessible);
+    }
+    void fields()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, cell);
+        QFETCH(QPoint, topLeft);
+        QFETCH(bool, white);
+        QFETCH(QString, accessibleName);
+        QLineEdit* edit = Field(qPrintable(name));
+        QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
+        // Positions are on the road surface, which lies at 5 + 2 in the window.
+        QCOMPARE(edit->parentWidget(), road);
+        QCOMPARE(road->mapTo(m_form.get(), QPoint(0, 0)), QPoint(7, 7));
+        QCOMPARE(edit->geometry(), QRect(topLeft, QSize(41, 21)));
+        QCOMPARE(edit->accessibleName(), accessibleName);
+        const QColor base = edit->palette().color(QPalette::Base);
+        QCOMPARE(base, white ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button));
+
+        // What the user types reaches its cell at once, and no other cell.
+        Type(qPrintable(name), QStringLiteral("7x"));
+        for (int c = 0; c < kVolumeCellCount; ++c)
+            QCOMPARE(QString::fromStdString(m_form->Sheet().Text(cellAt(c))),
+                     c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
+    }
+
+    void differenceLabels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<bool>("rightAligned");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("Label14") << "Label14" << QPoint(440, 105) << true << "Verschil oost in";
+        QTest::newRow("Label15") << "Label15" << QPoint(440, 165) << true << "Verschil oost uit";
+        QTest::newRow("Label8") << "Label8" << QPoint(280, 265) << false << "Verschil zuid in";
+        QTest::newRow("Label20") << "Label20" << QPoint(140, 245) << false << "Verschil zuid uit";
+        QTest::newRow("Label4") << "Label4" << QPoint(20, 180) << false << "Verschil west in";
+        QTest::newRow("Label5") << "Label5" << QPoint(20, 120) << false << "Verschil west uit";
+        QTest::newRow("Label19") << "Label19" << QPoint(175, 25) << true << "Verschil noord in";
+        QTest::newRow("Label9") << "Label9" << QPoint(315, 45) << true << "Verschil noord uit";
+    }
+    void differenceLabels()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, topLeft);
+        QFETCH(bool, rightAligned);
+        QFETCH(QString, accessibleName);
+        TLabel* label = Label(qPrintable(name));
+        QCOMPARE(label->pos(), topLeft);
+        QCOMPARE(label->accessibleName(), accessibleName);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QCOMPARE(label->font().pixelSize(), 12);
+        // A right-aligned label grows to the left, the others to the right.
+        const QRect before = label->geometry();
+        label->SetCaption(QStringLiteral("-2147483648"));
+        const QRect after = label->geometry();
+        QVERIFY(after.width() > before.width());
+        if (rightAligned)
+            QCOMPARE(after.right(), before.right());
+        else
+            QCOMPARE(after.left(), before.left());
+        QVERIFY(label->parentWidget()->rect().contains(after));
+        QVERIFY(after.width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    }
+
+    void textsFit()
+    {
+        // Every label sizes itself to its text, also to the longest texts it
+        // can get, and stays on the road surface.
+        Label("Label21")->SetCaption(QStringLiteral("Iteratie 100000"));
+        const QList<TLabel*> labels = m_form->findChildren<TLabel*>();
+        QCOMPARE(labels.size(), 18);
+        for (TLabel* label : labels) {
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
+                     qPrintable(label->objectName()));
+            QVERIFY2(label->height() >= metrics.height(), qPrintable(label->objectName()));
+            QVERIFY2(label->parentWidget()->rect().contains(label->geometry()),
+                     qPrintable(label->objectName()));
+        }
+        QCOMPARE(Label("Label3")->font().pixelSize(), 11);
+        QVERIFY(Label("Label3")->font().underline());
+        // The web address must not run into the north entry label.
+        QVERIFY(Label("Label3")->geometry().right() < Label("Label6")->x());
+        // Picture and caption fit each button.
+        for (const char* b : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"}) {
+            QVERIFY2(Button(b)->sizeHint().width() <= 85, b);
+            QVERIFY2(Button(b)->sizeHint().height() <= 25, b);
+        }
+    }
+
+    void typicalUse()
+    {
+        ModalWatcher watcher;
+        TypeAll(kExample);
+        Button("BitBtn3")->click();
+        QVERIFY(watcher.Boxes().isEmpty()); // the totals agree
+        QCOMPARE(FirstDisagreement(), -1);
+        QCOMPARE(QApplication::focusWidget(),
+                 m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
+
+        // The pass label counts while the calibration yields, and every field
+        // and label shows its cell by the next yield.
+        QList<int> passes;
+        int disagreements = 0;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!m_form->Busy())
+                return;
+            passes.append(ShownPass());
+            if (FirstDisagreement() >= 0)
+                ++disagreements;
+        });
+        probe.start();
+        Button("BitBtn4")->click();
+        probe.stop();
+
+        QVERIFY(watcher.Boxes().isEmpty());
+        QCOMPARE(disagreements, 0);
+        QCOMPARE(passes.front(), 1);
+        QCOMPARE(passes.back(), 7);
+        QVERIFY(std::is_sorted(passes.begin(), passes.end()));
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 7"));
+
+        const std::array<const char*, 12> movements{"115", "131", "153", "132", "78", "91",
+                                                    "63",  "79",  "59",  "30",  "34", "37"};
+        const std::array<Cell, 12> cells = movementCells();
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            QCOMPARE(WidgetText(index(cells[i])), QLatin1String(movements[i]));
+        const std::array<const char*, 8> differences{"1", "-2", "-1", "0", "-1", "2", "-1", "2"};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(WidgetText(kVolumeCellCount + i),
+                     QLatin1String(differences[static_cast<std::size_t>(i)]));
+        QVERIFY(Button("BitBtn3")->isEnabled() && Button("BitBtn4")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+
+        // A movement changed by hand; the calibration works from it.
+        Type("Edit2", QStringLiteral("200"));
+        VolumeSheet expected = m_form->Sheet();
+        const CalibrationResult result = Calibrate(expected);
+        Button("BitBtn4")->click();
+        QCOMPARE(ShownPass(), result.passes);
+        for (int c = 0; c < kCellCount; ++c)
+            QCOMPARE(WidgetText(c), QString::fromStdString(expected.Text(cellAt(c))));
+        QCOMPARE(FirstDisagreement(), -1);
+    }
+
+    void passLabelKeepsItsNumber()
+    {
+        TypeAll(kExample);
+        Button("BitBtn3")->click();
+        Button("BitBtn4")->click();
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 7"));
+        VolumeSheet expected = m_form->Sheet();
+        Distribute(expected);
+        Button("BitBtn3")->click();
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 7"));
+        for (int c = 0; c < kCellCount; ++c)
+            QCOMPARE(WidgetText(c), QString::fromStdString(expected.Text(cellAt(c))));
+    }
+
+    void warningBeforeDistribution()
+    {
+        ModalWatcher watcher;
+        Type("Edit1", QStringLiteral("400"));
+        Type("Edit110", QStringLiteral("390"));
+        QStringList shownWhileOpen;
+        watcher.Expect([&](QWidget*) {
+            for (int c = 0; c < kCellCount; ++c)
+                shownWhileOpen.append(WidgetText(c));
+        });
+        Button("BitBtn3")->click();
+
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QCOMPARE(watcher.Boxes().size(), 1);
+        const SeenBox& box = watcher.Boxes().front();
+        QCOMPARE(box.caption, QStringLiteral("Attentie"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(box.text.endsWith(QStringLiteral("(400 versus 390)")));
+        for (int c = 0; c < kCellCount; ++c) {
+            const QString typed = c == index(Cell::EastIn)     ? QStringLiteral("400")
+                                  : c == index(Cell::NorthOut) ? QStringLiteral("390")
+                                                               : QStringLiteral("0");
+            QCOMPARE(shownWhileOpen.at(c), typed);
+        }
+        // Only after the box: East's entry all goes north.
+        QCOMPARE(WidgetText(index(Cell::EastRight)), QStringLiteral("400"));
+        QCOMPARE(WidgetText(index(Cell::NorthOutDiff)), QStringLiteral("10"));
+    }
+
+    void errorReports_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("boxTexts");
+        QTest::addColumn<bool>("movementsUntouched");
+        QTest::newRow("letter") << QStringList{"Edit1=5", "Edit9=a"}
+                                << QStringList{"'a' is not a valid integer value."} << true;
+        QTest::newRow("empty field") << QStringList{"Edit2=9", "Edit9="}
+                                     << QStringList{"'' is not a valid integer value."} << true;
+        QTest::newRow("blank after digits")
+            << QStringList{"Edit118=12 "} << QStringList{"'12 ' is not a valid integer value."}
+            << true;
+        QTest::newRow("zero divisor")
+            << QStringList{"Edit5=100", "Edit113=50", "Edit110=-50"}
+            << QStringList{"De totale som van ingaande intensiteiten is niet gelijk aan de "
+                           "totale som van uitgaande intensiteiten! (100 versus 0)",
+                           "Floating point division by zero."}
+            << false;
+    }
+    void errorReports()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, boxTexts);
+        QFETCH(bool, movementsUntouched);
+        ModalWatcher watcher;
+        for (const QString& t : typed) {
+            const QStringList parts = t.split(QLatin1Char('='));
+            Type(qPrintable(parts[0]), parts[1]);
+        }
+        const VolumeSheet before = m_form->Sheet();
+        Button("BitBtn3")->click();
+
+        QCOMPARE(watcher.Boxes().size(), boxTexts.size());
+        for (qsizetype i = 0; i < boxTexts.size(); ++i)
+            QCOMPARE(watcher.Boxes().at(i).text, boxTexts.at(i));
+        const SeenBox& report = watcher.Boxes().back();
+        QCOMPARE(report.caption, QStringLiteral("Stromarix"));
+        QCOMPARE(report.icon, QMessageBox::Critical);
+        QCOMPARE(report.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        if (movementsUntouched) {
+            // The totals are read before anything is written.
+            for (int c = 0; c < kCellCount; ++c)
+                QCOMPARE(m_form->Sheet().Text(cellAt(c)), before.Text(cellAt(c)));
+        }
+        QCOMPARE(FirstDisagreement(), -1);
+        QVERIFY(Button("BitBtn3")->isEnabled() && Button("BitBtn4")->isEnabled());
+    }
+
+    void calibrationError()
+    {
+        // A movement into North while North's exit is 0: the second update of
+        // that arm divides 0 by 0.
+        ModalWatcher watcher;
+        Type("Edit2", QStringLiteral("5"));
+        bool restoredWhileOpen = false;
+        watcher.Expect([&](QWidget*) {
+            restoredWhileOpen = !QApplication::overrideCursor() && Button("BitBtn3")->isEnabled() &&
+                                Button("BitBtn4")->isEnabled();
+        });
+        Button("BitBtn4")->click();
+
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes().front().text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(watcher.Boxes().front().caption, QStringLiteral("Stromarix"));
+        QVERIFY(restoredWhileOpen);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!m_form->Busy());
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 1"));
+        QCOMPARE(WidgetText(index(Cell::EastRight)), QStringLiteral("0")); // written before
+        QCOMPARE(FirstDisagreement(), -1);
+
+        // Both actions can be started again.
+        Button("BitBtn4")->click();
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 1"));
+    }
+
+    void calibrationEndWarnings_data()
+    {
+        QTest::addColumn<QStringList>("movements");
+        QTest::addColumn<int>("maxPasses");
+        QTest::addColumn<QString>("warning");
+        // Volumes (with negative movements typed by hand) that fall into a
+        // cycle of two passes.
+        QTest::newRow("cycle")
+            << QStringList{"0", "5",  "9",  "5",  "3", "10", "0", "5",  "5", "8",
+                           "3", "10", "-4", "-2", "5", "10", "2", "10", "1", "5"}
+            << int(kDefaultMaxPasses)
+            << "De kalibratie is na 8 iteraties gestopt: de verdeling herhaalt zich steeds "
+               "na 2 iteraties en komt niet verder in evenwicht. De best passende verdeling "
+               "uit deze herhaling is behouden.";
+        QTest::newRow("bound") << QStringList{} << 5
+                               << "De kalibratie is na 5 iteraties gestopt: het maximale "
+                                  "aantal iteraties is bereikt.";
+    }
+    void calibrationEndWarnings()
+    {
+        QFETCH(QStringList, movements);
+        QFETCH(int, maxPasses);
+        QFETCH(QString, warning);
+        ModalWatcher watcher;
+        if (movements.isEmpty()) {
+            TypeAll(kSlow);
+            Button("BitBtn3")->click();
+            watcher.Clear(); // the balance warning
+        } else {
+            for (int c = 0; c < kVolumeCellCount; ++c)
+                Type(kWidgetOfCell[static_cast<std::size_t>(c)], movements.at(c));
+        }
+        m_form->SetMaxPasses(maxPasses);
+        VolumeSheet expected = m_form->Sheet();
+        Calibrate(expected, {}, maxPasses);
+        QStringList shownWhileOpen;
+        watcher.Expect([&](QWidget*) {
+            for (int c = 0; c < kCellCount; ++c)
+                shownWhileOpen.append(WidgetText(c));
+        });
+        Button("BitBtn4")->click();
+
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QCOMPARE(watcher.Boxes().front().caption, QStringLiteral("Attentie"));
+        QCOMPARE(watcher.Boxes().front().icon, QMessageBox::Warning);
+        QCOMPARE(watcher.Boxes().front().text, warning);
+        // The fields already hold the result while the box is open, and keep it.
+        QCOMPARE(shownWhileOpen.size(), kCellCount);
+        for (int c = 0; c < kCellCount; ++c) {
+            QCOMPARE(shownWhileOpen.at(c), QString::fromStdString(expected.Text(cellAt(c))));
+            QCOMPARE(WidgetText(c), shownWhileOpen.at(c));
+        }
+    }
+
+    void keyboardOrder()
+    {
+        QCOMPARE(QApplication::focusWidget(), Field("Edit1"));
+        QStringList visited;
+        for (int i = 0; i < 24; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget()->objectName());
+        }
+        const QStringList expected{"Edit2",   "Edit3",   "Edit4",   "Edit113", "Edit5",   "Edit6",
+                                   "Edit7",   "Edit8",   "Edit118", "Edit9",   "Edit10",  "Edit11",
+                                   "Edit12",  "Edit103", "Edit13",  "Edit14",  "Edit15",  "Edit16",
+                                   "Edit110", "BitBtn3", "BitBtn4", "BitBtn2", "BitBtn1", "Edit1"};
+        QCOMPARE(visited, expected);
+        // The actions move the focus to the road surface, out of every field.
+        Button("BitBtn3")->click();
+        QCOMPARE(QApplication::focusWidget(),
+                 m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
+    }
+
+    void whileCalibrating()
+    {
+        ModalWatcher watcher;
+        TypeAll(kSlow);
+        // Alt+T and Alt+K reach their buttons while these are enabled (a
+        // mnemonic clicks its button a moment later).
+        QTest::keyClick(m_form.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(watcher.Boxes().size(), 1); // the balance warning
+        QVERIFY(WidgetText(index(Cell::EastRight)) != QStringLiteral("0"));
+        watcher.Clear();
+        m_form->SetMaxPasses(400);
+
+        QList<int> passes;
+        bool checked = false;
+        bool busyState = false;
+        bool helpShown = false;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!m_form->Busy())
+                return;
+            passes.append(ShownPass());
+            if (checked || passes.back() < 3)
+                return;
+            checked = true;
+            busyState = !Button("BitBtn3")->isEnabled() && !Button("BitBtn4")->isEnabled() &&
+                        QApplication::overrideCursor() &&
+                        QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            // Neither accelerator nor a direct call starts a second action.
+            QTest::keyClick(m_form.get(), Qt::Key_T, Qt::AltModifier);
+            QTest::keyClick(m_form.get(), Qt::Key_K, Qt::AltModifier);
+            m_form->BitBtn3Click();
+            m_form->BitBtn4Click();
+            // Typing is allowed and reaches the sheet at once.
+            Type("Edit1", QStringLiteral("40000"));
+            // The info window may open; the calibration waits for it.
+            watcher.Expect([&](QWidget* modal) {
+                helpShown = qobject_cast<THelpForm*>(modal) != nullptr;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+            Button("BitBtn2")->click();
+        });
+        auto help = std::make_unique<THelpForm>(m_form.get());
+        m_form->SetHelpForm(help.get());
+        probe.start();
+        QTRY_COMPARE(QApplication::activeWindow(), m_form.get());
+        QTest::keyClick(m_form.get(), Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!passes.isEmpty() && !m_form->Busy(), 60000);
+        probe.stop();
+        QTest::qWait(200); // anything the accelerators might still set off
+
+        QVERIFY(checked);
+        QVERIFY(busyState);
+        QVERIFY(helpShown);
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(std::is_sorted(passes.begin(), passes.end())); // never started again
+        QCOMPARE(passes.back(), 400);
+        // Only the bound's box: no balance warning from a second distribution.
+        QCOMPARE(watcher.Boxes().size(), 1);
+        QVERIFY(watcher.Boxes().front().text.contains(QStringLiteral("400 iteraties")));
+        QCOMPARE(Field("Edit1")->text(), QStringLiteral("40000"));
+        QCOMPARE(m_form->Sheet().Text(Cell::EastIn), std::string("40000"));
+        QCOMPARE(FirstDisagreement(), -1);
+    }
+
+    void closingDuringCalibration()
+    {
+        ModalWatcher watcher;
+        TypeAll(kSlow);
+        Button("BitBtn3")->click();
+        watcher.Clear();
+        // Run the program's event loop as main does: the calibration starts
+        // from it, and closing the window must end it.
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        int closedAt = 0;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (m_form->Busy() && closedAt == 0 && ShownPass() >= 3) {
+                closedAt = ShownPass();
+                m_form->close();
+            }
+        });
+        bool gaveUp = false;
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, qApp, [&] {
+            gaveUp = true;
+            QApplication::quit();
+        });
+        QTimer::singleShot(0, Button("BitBtn4"), &QPushButton::click);
+        probe.start();
+        fallback.start(60000);
+        QApplication::exec();
+        probe.stop();
+        fallback.stop();
+
+        QVERIFY2(!gaveUp, "the event loop did not end after the window closed");
+        QVERIFY(closedAt >= 3);
+        QVERIFY2(ShownPass() <= closedAt + 1, "the calibration ran on after the close");
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(lastClosed.size(), 1);
+        QVERIFY(!m_form->Busy());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(watcher.Boxes().isEmpty());
+    }
+
+    void sluitenClosesTheWindow()
+    {
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QTimer::singleShot(0, m_form.get(),
+                           [this] { QTest::keyClick(m_form.get(), Qt::Key_S, Qt::AltModifier); });
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        connect(&fallback, &QTimer::timeout, qApp, &QApplication::quit);
+        fallback.start(60000);
+        QApplication::exec();
+        QVERIFY(fallback.isActive());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(lastClosed.size(), 1);
+    }
+
+    void webAddressOpens()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        Type("Edit1", QStringLiteral("http://elders.example"));
+        QTest::mouseClick(Label("Label3"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.stromarix.example"))});
+        QCOMPARE(Label("Label3")->cursor().shape(), Qt::PointingHandCursor);
+    }
+};
+
+QTEST_MAIN(TestHoofdForm)
+#include "tst_hoofdform.moc"
