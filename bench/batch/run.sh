@@ -50,7 +50,9 @@ measure 2
 cmp -s "$work/out-j1.csv" "$work/out-j2.csv" || { echo "the outputs of -j1 and -j2 differ" >&2; exit 1; }
 # shellcheck disable=SC2154
 awk -v a="$rate_j1" -v b="$rate_j2" 'BEGIN { printf "-j2 / -j1: %.2fx\n", b / a }'
-awk -F, 'NR > 1 { n[$NF == "" ? $(NF-1) : "message"]++ } END { for (k in n) printf "ended %s: %d\n", k, n[k] }' \
+# How the rows ended (the generated rows hold no quoted fields).
+awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "ended") c = i; next }
+         { n[$c]++ } END { for (k in n) printf "ended %s: %d\n", k, n[k] }' \
     "$work/out-j2.csv" | sort
 
 # shellcheck disable=SC2154

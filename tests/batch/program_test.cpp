@@ -377,6 +377,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "cannot create a file in the folder",
                    ""},
+        StatusCase{"OutputCannotBeWritten",
+                   {"-", "-o", "/dev/full"},
+                   kTotals + "\n1,1,1,1,1,1,1,1\n",
+                   2,
+                   "cannot write the output",
+                   ""},
         StatusCase{"Help", {"--help"}, "", 0, "", "--distribute-only"},
         StatusCase{"Version", {"--version"}, "", 0, "", "stromarix-batch " STROMARIX_VERSION},
         StatusCase{
