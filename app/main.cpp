@@ -3,13 +3,11 @@
 
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
-#include "Pictures.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.stromarix.Stromarix"));
-    QApplication::setWindowIcon(stromarix::pictures::programIcon());
 
     int result = 0;
     {
