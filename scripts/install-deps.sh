@@ -7,7 +7,8 @@ packages="cmake ninja-build g++ make pkg-config
 qt6-base-dev qt6-svg-dev libgl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 libcli11-dev libcsv-dev libtbb-dev
-dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins"
+dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins
+xvfb xauth"
 
 missing=""
 for p in $packages; do
