@@ -4,11 +4,18 @@
 # during a calibration of thousands of passes.
 #
 # Usage: bench/ui/run.sh [BUILD-FOLDER] [ROUNDS]
-# Headless unless a display is set: QT_QPA_PLATFORM=offscreen by default.
+# Without a display it starts a private X server (Xvfb) so that both
+# programs make real windows; without Xvfb it falls back to Qt's offscreen
+# platform, where a window costs next to nothing and the ratios say little.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${1:-$root/build}"
 rounds="${2:-21}"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] &&
+    command -v xvfb-run >/dev/null 2>&1; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$rounds"
+fi
 
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target stromarix stromarix-bare-window stromarix_first_paint_probe \
@@ -23,11 +30,11 @@ bare="$build/bench/ui/stromarix-bare-window"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# One start: prints milliseconds to the first painted window and peak KiB.
+# One start: prints microseconds to the first painted window and peak KiB.
 one_start() {
     rm -f "$work/probe"
     start=$(date +%s%N)
-    STROMARIX_PROBE_OUT="$work/probe" LD_PRELOAD="$probe" timeout 30 "$1" >/dev/null 2>&1 || true
+    STROMARIX_PROBE_OUT="$work/probe" LD_PRELOAD="$probe" timeout 30 "$@" >/dev/null 2>&1 || true
     if [ ! -s "$work/probe" ]; then
         echo "no first paint from $1" >&2
         exit 1
@@ -44,25 +51,30 @@ median() {
 one_start "$bare" >/dev/null
 one_start "$program" >/dev/null
 : >"$work/bare"
+: >"$work/text"
 : >"$work/program"
 i=0
 while [ "$i" -lt "$rounds" ]; do
     one_start "$bare" >>"$work/bare"
     one_start "$program" >>"$work/program"
+    one_start "$bare" --text >>"$work/text"
     i=$((i + 1))
 done
 
-bare_us=$(cut -d' ' -f1 "$work/bare" | median)
-program_us=$(cut -d' ' -f1 "$work/program" | median)
-bare_kib=$(cut -d' ' -f2 "$work/bare" | median)
-program_kib=$(cut -d' ' -f2 "$work/program" | median)
+column() { cut -d' ' -f"$2" "$work/$1" | median; }
+compare() {
+    awk -v name="$1" -v b="$(column "$2" 1)" -v p="$(column program 1)" \
+        -v bk="$(column "$2" 2)" -v pk="$(column program 2)" 'BEGIN {
+        printf "against %s:\n", name
+        printf "  start to first paint: %.1f ms, stromarix %.1f ms, ratio %.3f (limit 1.2)\n",
+            b / 1000, p / 1000, p / b
+        printf "  peak resident memory: %d KiB, stromarix %d KiB, %+.1f %% (limit +15 %%)\n",
+            bk, pk, (pk / bk - 1) * 100 }'
+}
 
-echo "platform: ${QT_QPA_PLATFORM:-default}, $rounds rounds, medians"
-awk -v b="$bare_us" -v p="$program_us" 'BEGIN {
-    printf "start to first paint: bare window %.1f ms, stromarix %.1f ms, ratio %.3f (limit 1.2)\n",
-        b / 1000, p / 1000, p / b }'
-awk -v b="$bare_kib" -v p="$program_kib" 'BEGIN {
-    printf "peak resident memory: bare window %d KiB, stromarix %d KiB, %+.1f %% (limit +15 %%)\n",
-        b, p, (p / b - 1) * 100 }'
+if [ -n "${DISPLAY:-}" ]; then where="X server $DISPLAY"; else where="${QT_QPA_PLATFORM:-default}"; fi
+echo "platform: $where, $rounds rounds alternating, medians"
+compare "a bare Qt 6 window" bare
+compare "a bare Qt 6 window with one line of text" text
 
 "$build/bench/ui/stromarix-yield-gaps"
