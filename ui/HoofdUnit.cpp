@@ -345,7 +345,7 @@ void THoofdForm::FieldEdited(Cell cell, const QString& text)
 {
     // What the user types counts from the next read of the cell; nothing is
     // checked before then.
-    m_sheet.SetText(cell, text.toStdString());
+    RunReported([&] { m_sheet.SetText(cell, text.toStdString()); });
 }
 
 void THoofdForm::ShowChangedCells()
@@ -382,7 +382,7 @@ bool THoofdForm::CalibrationYield()
 
 void THoofdForm::BitBtn1Click()
 {
-    close();
+    RunReported([this] { close(); });
 }
 
 void THoofdForm::BitBtn2Click()
