@@ -63,6 +63,20 @@ constexpr std::array<std::array<Share, 3>, 4> kShares{{
       {Cell::NorthLeft, Cell::NorthIn, {Cell::EastOut, Cell::SouthOut, Cell::WestOut}}}},
 }};
 
+// The exit half-pass of the calibration: destinations North, West, South,
+// East, each with the movements into it in update order. A table rather than
+// calls to movementsInto, which sit in another unit and cost a call a pass.
+struct Into {
+    Cell exit;
+    std::array<Cell, 3> movements;
+};
+constexpr std::array<Into, 4> kExitHalfPass{{
+    {Cell::NorthOut, {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft}},
+    {Cell::WestOut, {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight}},
+    {Cell::SouthOut, {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight}},
+    {Cell::EastOut, {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft}},
+}};
+
 // Scales the three cells one after the other to the target; the sum is read
 // afresh for each, so later cells see the earlier ones' new values.
 void scaleArm(VolumeSheet& sheet, Cell target, const std::array<Cell, 3>& cells)
@@ -248,10 +262,10 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         if (hooks.PassStarted)
             hooks.PassStarted(result.passes);
 
-        for (Arm dest : kDestinationOrder) {
-            const std::array<Cell, 3> cells = movementsInto(dest);
+        for (const Into& into : kExitHalfPass) {
+            const std::array<Cell, 3>& cells = into.movements;
             if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
-                scaleArm(sheet, outCell(dest), cells);
+                scaleArm(sheet, into.exit, cells);
         }
         if (!yield())
             return stopped();

@@ -36,6 +36,39 @@ std::string messageFor(std::string_view text)
     return m;
 }
 
+// A readable text that is the one way Write would spell its value: "0", or
+// digits (after a "-") that start with 1 to 9. Any other readable text of the
+// same value has a blank, a sign, a leading zero or a hex prefix.
+bool isPlainDecimal(const std::string& t) noexcept
+{
+    if (t.size() == 1 && t[0] == '0')
+        return true;
+    const std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    return i < t.size() && t[i] >= '1' && t[i] <= '9';
+}
+
+// Writes the decimal form of v so that it ends just before end.
+void writeDecimal(char* end, std::int64_t v) noexcept
+{
+    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    do {
+        *--end = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (v < 0)
+        *--end = '-';
+}
+
+// Characters in the decimal form of v.
+std::size_t decimalLength(std::int64_t v) noexcept
+{
+    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::size_t n = v < 0 ? 2 : 1;
+    for (; m >= 10; m /= 10)
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 std::array<Cell, 3> movementsInto(Arm destination) noexcept
@@ -156,13 +189,25 @@ void VolumeSheet::SetText(Cell c, std::string_view text)
 void VolumeSheet::Write(Cell c, std::int64_t value)
 {
     Entry& e = m_cells[static_cast<std::size_t>(index(c))];
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value);
-    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const bool fits = value >= INT32_MIN && value <= INT32_MAX;
-    if (e.text != text) {
-        e.text.assign(text);
+    if (e.valid && isPlainDecimal(e.text)) {
+        // The text is the decimal form of e.value, so it changes exactly when
+        // the value does; the calibration often writes the value a cell holds.
+        if (fits && e.value == value)
+            return;
+        // Digits straight into place: cheaper than building the text aside,
+        // comparing and assigning it.
+        e.text.resize(decimalLength(value));
+        writeDecimal(e.text.data() + e.text.size(), value);
         m_changed |= 1u << index(c);
+    } else {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+        if (e.text != text) {
+            e.text.assign(text);
+            m_changed |= 1u << index(c);
+        }
     }
     e.valid = fits;
     e.value = fits ? static_cast<std::int32_t>(value) : 0;

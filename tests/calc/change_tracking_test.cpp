@@ -51,6 +51,57 @@ TEST(ChangeTracking, DistributeMarksWhatItRewrote)
     EXPECT_EQ(s.TakeChanged(), 0u);
 }
 
+struct Rewrite {
+    const char* name;
+    std::string before;
+    std::int64_t value;
+    std::string after;
+    bool changed;
+};
+
+void PrintTo(const Rewrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteOver : public ::testing::TestWithParam<Rewrite> {};
+
+// Write marks a cell exactly when its text changes, whatever text it held.
+TEST_P(WriteOver, MarksOnlyANewText)
+{
+    const Rewrite& c = GetParam();
+    VolumeSheet s;
+    s.SetText(Cell::SouthStraight, c.before);
+    (void)s.TakeChanged();
+    s.Write(Cell::SouthStraight, c.value);
+    EXPECT_EQ(s.Text(Cell::SouthStraight), c.after);
+    EXPECT_EQ(s.TakeChanged(), c.changed ? bit(Cell::SouthStraight) : 0u);
+    if (c.value >= INT32_MIN && c.value <= INT32_MAX)
+        EXPECT_EQ(s.Read(Cell::SouthStraight), c.value);
+    else
+        EXPECT_THROW((void)s.Read(Cell::SouthStraight), ConversionError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangeTracking, WriteOver,
+    ::testing::Values(
+        Rewrite{"SameValue", "42", 42, "42", false}, Rewrite{"SameZero", "0", 0, "0", false},
+        Rewrite{"SameNegative", "-42", -42, "-42", false},
+        Rewrite{"OtherValueSameLength", "42", 43, "43", true},
+        Rewrite{"LongerValue", "9", 10, "10", true}, Rewrite{"ShorterValue", "-100", 7, "7", true},
+        Rewrite{"NegatedValue", "5", -5, "-5", true},
+        Rewrite{"ZeroOverMinusZero", "-0", 0, "0", true},
+        Rewrite{"LeadingZero", "042", 42, "42", true},
+        Rewrite{"LeadingBlank", " 42", 42, "42", true}, Rewrite{"Plus", "+42", 42, "42", true},
+        Rewrite{"HexOfSameLength", "$A", 10, "10", true},
+        Rewrite{"UnreadableText", "abc", 1, "1", true}, Rewrite{"EmptyText", "", 0, "0", true},
+        Rewrite{"BeyondIntoRange", "3000000000", 3, "3", true},
+        Rewrite{"SameBeyond32Bits", "3000000000", 3000000000LL, "3000000000", false},
+        Rewrite{"IntoBeyond32Bits", "3", 3000000000LL, "3000000000", true},
+        Rewrite{"Min64", "0", INT64_MIN, "-9223372036854775808", true},
+        Rewrite{"Max64", "-1", INT64_MAX, "9223372036854775807", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct TrackCase {
     const char* name;
     std::array<std::int64_t, 4> in, out;
