@@ -552,13 +552,23 @@ private slots:
         bool checked = false;
         bool busyState = false;
         bool helpShown = false;
+        int caretChecks = 0;
+        bool caretKept = true;
         QTimer probe;
         probe.setInterval(0);
         connect(&probe, &QTimer::timeout, this, [&] {
             if (!m_form->Busy())
                 return;
             passes.append(ShownPass());
-            if (checked || passes.back() < 3)
+            if (checked) {
+                // Yields since the typing have not touched the field the user
+                // is in: its text and caret stay.
+                ++caretChecks;
+                caretKept = caretKept && Field("Edit1")->text() == QStringLiteral("40000") &&
+                            Field("Edit1")->cursorPosition() == 2;
+                return;
+            }
+            if (passes.back() < 3)
                 return;
             checked = true;
             busyState = !Button("BitBtn3")->isEnabled() && !Button("BitBtn4")->isEnabled() &&
@@ -571,6 +581,7 @@ private slots:
             m_form->BitBtn4Click();
             // Typing is allowed and reaches the sheet at once.
             Type("Edit1", QStringLiteral("40000"));
+            Field("Edit1")->setCursorPosition(2);
             // The info window may open; the calibration waits for it.
             watcher.Expect([&](QWidget* modal) {
                 helpShown = qobject_cast<THelpForm*>(modal) != nullptr;
@@ -590,6 +601,8 @@ private slots:
         QVERIFY(checked);
         QVERIFY(busyState);
         QVERIFY(helpShown);
+        QVERIFY(caretChecks > 100);
+        QVERIFY(caretKept);
         QCOMPARE(watcher.HandlersLeft(), 0);
         QVERIFY(std::is_sorted(passes.begin(), passes.end())); // never started again
         QCOMPARE(passes.back(), 400);
