@@ -189,7 +189,7 @@ THoofdForm::THoofdForm(QWidget* parent)
     CreateControls();
     ConnectControls();
     FormCreate();
-    // Tell the first read that nothing needs copying: every field shows "0".
+    // Every field and label already shows its cell; nothing to copy yet.
     m_sheet.TakeChanged();
     CentreOnScreen(this);
     Edit1->setFocus();
