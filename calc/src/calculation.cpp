@@ -108,9 +108,61 @@ std::int64_t imbalance(const State& state) noexcept
     return total;
 }
 
-// Recognises that the end-of-pass states have become periodic, and then walks
-// the cycle once to find its best state. Brent's method: one saved state,
-// moved to the current one at each power of two.
+void exitHalfPass(VolumeSheet& sheet)
+{
+    for (const Into& into : kExitHalfPass) {
+        const std::array<Cell, 3>& cells = into.movements;
+        if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
+            scaleArm(sheet, into.exit, cells);
+    }
+}
+
+void entryHalfPass(VolumeSheet& sheet)
+{
+    for (Arm origin : kArms) {
+        const std::array<Cell, 3> cells = movementsFrom(origin);
+        if (sumOf(sheet, cells[0], cells[1], cells[2]) > 0)
+            scaleArm(sheet, inCell(origin), cells);
+    }
+}
+
+// The passes again, from an end-of-pass state, on a sheet of its own and
+// without hooks. The same values give the same passes, so this retraces what
+// the calibration did, as long as the user changed nothing in between.
+class Replay {
+public:
+    explicit Replay(const State& from) : m_state(from)
+    {
+        for (int i = 0; i < kCellCount; ++i)
+            m_sheet.Write(cellAt(i), from[static_cast<std::size_t>(i)]);
+    }
+
+    const State& state() const noexcept { return m_state; }
+
+    // False where the passes fail, which the calibration itself did not.
+    bool pass()
+    {
+        try {
+            exitHalfPass(m_sheet);
+            UpdateDifferences(m_sheet);
+            entryHalfPass(m_sheet);
+            UpdateDifferences(m_sheet);
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+        return capture(m_sheet, m_state);
+    }
+
+private:
+    VolumeSheet m_sheet;
+    State m_state;
+};
+
+// Recognises that the end-of-pass states have become periodic (Brent's
+// method: one saved state, moved to the current one at each power of two),
+// then finds the cycle's best state, the first reached of equals, by
+// replaying from the first state it saw, and lets the calibration run on to
+// it. Memory: four states.
 class CycleWatch {
 public:
     // Takes the state at the end of a pass; says true when the calibration
@@ -119,20 +171,24 @@ public:
     {
         switch (m_phase) {
         case Phase::Detect:
-            if (!m_hasSaved) {
+            if (m_seen == 0) {
+                m_origin = s;
                 m_saved = s;
-                m_hasSaved = true;
                 m_power = 1;
                 m_steps = 0;
+                m_seen = 1;
                 return false;
             }
+            ++m_seen;
             ++m_steps;
             if (s == m_saved) {
                 m_length = m_steps;
-                m_phase = Phase::Survey;
+                if (!findBest(s))  // the user changed a cell on the way
+                    return restart(s);
+                if (s == m_best)
+                    return true;
+                m_phase = Phase::Settle;
                 m_steps = 0;
-                m_best = s;
-                m_bestScore = imbalance(s);
                 return false;
             }
             if (m_steps == m_power) {
@@ -141,28 +197,11 @@ public:
                 m_steps = 0;
             }
             return false;
-        case Phase::Survey:
-            ++m_steps;
-            if (m_steps < m_length) {
-                const std::int64_t score = imbalance(s);
-                if (score < m_bestScore) {
-                    m_bestScore = score;
-                    m_best = s;
-                }
-                return false;
-            }
-            if (s != m_saved)  // the user changed a cell: a new walk
-                return restart(s);
-            if (s == m_best)
-                return true;
-            m_phase = Phase::Settle;
-            m_steps = 0;
-            return false;
         case Phase::Settle:
             ++m_steps;
             if (s == m_best)
                 return true;
-            if (m_steps >= m_length)
+            if (m_steps >= m_length)  // the user changed a cell: a new walk
                 return restart(s);
             return false;
         }
@@ -172,9 +211,7 @@ public:
     void reset() noexcept
     {
         m_phase = Phase::Detect;
-        m_hasSaved = false;
-        m_power = 1;
-        m_steps = 0;
+        m_seen = 0;
     }
 
     std::int32_t length() const noexcept { return m_length; }
@@ -186,15 +223,45 @@ private:
         return atBestOfCycle(s);
     }
 
-    enum class Phase : std::uint8_t { Detect, Survey, Settle };
+    // From the origin, a replay one cycle length ahead meets the plain one
+    // where the cycle begins; one more length from there visits each of its
+    // states in the order first reached. False where the replay does not
+    // retrace the calibration (the cycle must hold the current state).
+    bool findBest(const State& current)
+    {
+        Replay first(m_origin);
+        Replay ahead(m_origin);
+        for (std::int32_t i = 0; i < m_length; ++i)
+            if (!ahead.pass())
+                return false;
+        for (std::int64_t i = 0; first.state() != ahead.state(); ++i)
+            if (i >= m_seen || !first.pass() || !ahead.pass())
+                return false;
+
+        bool holdsCurrent = false;
+        std::int64_t bestScore = INT64_MAX;
+        for (std::int32_t i = 0; i < m_length; ++i) {
+            const std::int64_t score = imbalance(first.state());
+            if (score < bestScore) {
+                bestScore = score;
+                m_best = first.state();
+            }
+            holdsCurrent = holdsCurrent || first.state() == current;
+            if (!first.pass())
+                return false;
+        }
+        return holdsCurrent;
+    }
+
+    enum class Phase : std::uint8_t { Detect, Settle };
     Phase m_phase = Phase::Detect;
-    bool m_hasSaved = false;
+    std::int64_t m_seen = 0;  // states since the origin, the origin included
     std::int64_t m_power = 1;
     std::int32_t m_steps = 0;
     std::int32_t m_length = 0;
+    State m_origin{};
     State m_saved{};
     State m_best{};
-    std::int64_t m_bestScore = 0;
 };
 
 }  // namespace
@@ -262,22 +329,14 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         if (hooks.PassStarted)
             hooks.PassStarted(result.passes);
 
-        for (const Into& into : kExitHalfPass) {
-            const std::array<Cell, 3>& cells = into.movements;
-            if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
-                scaleArm(sheet, into.exit, cells);
-        }
+        exitHalfPass(sheet);
         if (!yield())
             return stopped();
         UpdateDifferences(sheet);
         if (!yield())
             return stopped();
 
-        for (Arm origin : kArms) {
-            const std::array<Cell, 3> cells = movementsFrom(origin);
-            if (sumOf(sheet, cells[0], cells[1], cells[2]) > 0)
-                scaleArm(sheet, inCell(origin), cells);
-        }
+        entryHalfPass(sheet);
         if (!yield())
             return stopped();
         UpdateDifferences(sheet);

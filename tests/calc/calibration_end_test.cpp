@@ -80,6 +80,24 @@ TEST(CalibrationEnd, CycleEndsOnItsBestState)
     EXPECT_LE(r.passes, 2 * std::max(run.cycleStart + 1, run.cycleLength) + 3 * run.cycleLength);
 }
 
+// Of several best states the calibration keeps the first it reached.
+TEST(CalibrationEnd, CycleKeepsTheFirstOfEqualBestStates)
+{
+    VolumeSheet s = distributed(kCyclingIn, kCyclingOut);
+    const RefRun run = runReference(stateOf(s), {}, 20000);
+    const CalibrationResult r = Calibrate(s);
+    ASSERT_EQ(r.end, CalibrationEnd::Cycle);
+
+    const auto first = run.states.begin() + run.cycleStart;
+    const auto last = first + run.cycleLength;
+    std::int64_t best = INT64_MAX;
+    for (auto it = first; it != last; ++it)
+        best = std::min(best, imbalanceOf(*it));
+    const auto firstBest =
+        std::find_if(first, last, [best](const RefState& x) { return imbalanceOf(x) == best; });
+    EXPECT_EQ(stateOf(s), *firstBest);
+}
+
 struct BoundCase {
     const char* name;
     Totals in, out;
@@ -187,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 // calibration carries on from it as the plain passes do from the same state.
 struct ChangeCase {
     const char* name;
-    int pass; // the pass at whose last Yield the user types
+    int pass; // the pass at whose last Yield the user types; from the end if negative
     Cell cell;
     std::int64_t value;
     CalibrationEnd end;
@@ -204,8 +222,13 @@ TEST_P(UserChange, MakesANewState)
 {
     const ChangeCase& c = GetParam();
     VolumeSheet s = distributed(kCyclingIn, kCyclingOut);
+    int pass = c.pass;
+    if (pass < 0) {
+        VolumeSheet undisturbed = s;
+        pass += Calibrate(undisturbed).passes;
+    }
     const RefRun before = runReference(stateOf(s), {}, 20000);
-    RefState changed = stateAfter(before, c.pass);
+    RefState changed = stateAfter(before, pass);
     const std::array<std::int32_t, 8> stored = changed.d;
     changed.v[static_cast<std::size_t>(index(c.cell))] = static_cast<std::int32_t>(c.value);
     const RefRun after = runReference(changed, stored, 40000);
@@ -213,7 +236,7 @@ TEST_P(UserChange, MakesANewState)
     int yields = 0;
     CalibrationHooks hooks;
     hooks.Yield = [&] {
-        if (++yields == 4 * c.pass)
+        if (++yields == 4 * pass)
             s.Write(c.cell, c.value);
         return true;
     };
@@ -221,11 +244,11 @@ TEST_P(UserChange, MakesANewState)
     EXPECT_EQ(r.end, c.end);
     if (after.stablePass) {
         EXPECT_EQ(r.end, CalibrationEnd::Stable);
-        EXPECT_EQ(r.passes, c.pass + *after.stablePass);
+        EXPECT_EQ(r.passes, pass + *after.stablePass);
         EXPECT_EQ(stateOf(s), after.states.back());
     } else {
         expectBestOfCycle(s, r, after);
-        EXPECT_EQ(stateOf(s), stateAfter(after, r.passes - c.pass));
+        EXPECT_EQ(stateOf(s), stateAfter(after, r.passes - pass));
     }
 }
 
@@ -235,8 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"EarlyMovement", 3, Cell::EastRight, 5000, CalibrationEnd::Cycle},
         // One movement knocked out of the cycle: this one then stabilises.
         ChangeCase{"MovementInTheCycle", 1600, Cell::SouthLeft, 1, CalibrationEnd::Stable},
-        ChangeCase{"EntryWhileSurveying", 3300, Cell::EastIn, 27368, CalibrationEnd::Cycle},
-        ChangeCase{"EntryJustBeforeTheEnd", 4215, Cell::WestIn, 9942, CalibrationEnd::Cycle},
+        ChangeCase{"EntryBeforeTheCycleIsSeen", 3000, Cell::EastIn, 27368, CalibrationEnd::Cycle},
+        ChangeCase{"EntryOnTheWayToTheBest", -300, Cell::EastIn, 27368, CalibrationEnd::Cycle},
+        ChangeCase{"EntryJustBeforeTheEnd", -1, Cell::WestIn, 9942, CalibrationEnd::Cycle},
         // Totals that balance: the calibration settles instead of cycling.
         ChangeCase{"ExitThatBalances", 3500, Cell::NorthOut, 35743 - (105045 - 77268),
                    CalibrationEnd::Stable}),
