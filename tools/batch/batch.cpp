@@ -144,7 +144,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
                     chunk->records.reserve(kChunkRows);
                     while (chunk->records.size() < kChunkRows &&
                            reader.bytesRead() - first < kChunkBytes) {
-                        chunk->records.emplace_back();
+                        chunk->records.emplace_back().fields.reserve(layout.inputColumns());
                         if (!reader.next(chunk->records.back())) {
                             chunk->records.pop_back();
                             break;
