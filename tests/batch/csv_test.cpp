@@ -151,6 +151,17 @@ TEST(CsvReader, RecordLongerThanTheBoundIsCutAndTheNextOneReadWhole)
     EXPECT_EQ(r.line, 3);
 }
 
+TEST(CsvReader, UnterminatedQuoteIsReportedRatherThanTheLengthItRunsTo)
+{
+    std::string text = "a,b\n\"" + std::string(CsvReader::kMaxRecordBytes + 10, 'x');
+    CsvReader reader(memorySource(text, 4096));
+    CsvRecord r;
+    ASSERT_TRUE(reader.readHeader(r));
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.problem, CsvProblem::UnterminatedQuote);
+    EXPECT_FALSE(reader.next(r));
+}
+
 TEST(CsvReader, FloodOfSeparatorsIsBoundedToo)
 {
     std::string text = "a\n" + std::string(CsvReader::kMaxRecordBytes, ',') + "\n1\n";

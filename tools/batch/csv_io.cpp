@@ -180,7 +180,8 @@ bool CsvReader::next(CsvRecord& record)
                 continue;
             }
             if (c == kEnd) {
-                note(CsvProblem::UnterminatedQuote);
+                // The cause of any other problem of this record; it wins.
+                record.problem = CsvProblem::UnterminatedQuote;
                 break;
             }
             if (c == '\n' || (c == '\r' && peek() != '\n'))
