@@ -173,10 +173,18 @@ public:
         case Phase::Detect:
             if (m_seen == 0) {
                 m_origin = s;
+                m_seen = 1;
+                return false;
+            }
+            if (m_seen < kQuietPasses) {
+                ++m_seen;
+                return false;
+            }
+            if (m_seen == kQuietPasses) {
                 m_saved = s;
                 m_power = 1;
                 m_steps = 0;
-                m_seen = 1;
+                ++m_seen;
                 return false;
             }
             ++m_seen;
@@ -213,6 +221,14 @@ public:
         m_phase = Phase::Detect;
         m_seen = 0;
     }
+
+    // Most calibrations end within a few passes; the watch keeps only the
+    // first state of those and does not look at the next ones.
+    bool wantsState() const noexcept
+    {
+        return m_phase != Phase::Detect || m_seen == 0 || m_seen >= kQuietPasses;
+    }
+    void skip() noexcept { ++m_seen; }
 
     std::int32_t length() const noexcept { return m_length; }
 
@@ -253,15 +269,18 @@ private:
         return holdsCurrent;
     }
 
+    static constexpr std::int64_t kQuietPasses = 16;
     enum class Phase : std::uint8_t { Detect, Settle };
     Phase m_phase = Phase::Detect;
     std::int64_t m_seen = 0;  // states since the origin, the origin included
     std::int64_t m_power = 1;
     std::int32_t m_steps = 0;
     std::int32_t m_length = 0;
-    State m_origin{};
-    State m_saved{};
-    State m_best{};
+    // Each written before it is read; not cleared, as most calibrations end
+    // before the watch needs them.
+    State m_origin;
+    State m_saved;
+    State m_best;
 };
 
 }  // namespace
@@ -316,7 +335,7 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
     CalibrationResult result;
     std::array<std::int32_t, 8> stored{};
     CycleWatch watch;
-    State state{};
+    State state;
 
     auto yield = [&hooks] { return !hooks.Yield || hooks.Yield(); };
     auto stopped = [&result] {
@@ -352,7 +371,9 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         if (same)
             return result;
 
-        if (!capture(sheet, state)) {
+        if (!watch.wantsState()) {
+            watch.skip();
+        } else if (!capture(sheet, state)) {
             watch.reset();  // the next pass meets the bad cell and fails there
         } else if (watch.atBestOfCycle(state)) {
             result.end = CalibrationEnd::Cycle;

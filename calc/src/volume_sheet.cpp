@@ -170,8 +170,10 @@ std::optional<std::int32_t> parseInteger(std::string_view text) noexcept
 
 VolumeSheet::VolumeSheet()
 {
+    // Not `= "0"`: g++ 12 at -O3 warns of a false overlap there (-Wrestrict),
+    // which breaks a Release build with warnings as errors.
     for (Entry& e : m_cells)
-        e.text = "0";
+        e.text.assign(1, '0');
 }
 
 void VolumeSheet::SetText(Cell c, std::string_view text)
