@@ -162,7 +162,7 @@ private:
 // method: one saved state, moved to the current one at each power of two),
 // then finds the cycle's best state, the first reached of equals, by
 // replaying from the first state it saw, and lets the calibration run on to
-// it. Memory: four states.
+// it. Memory: three states, and two scratch sheets while it replays.
 class CycleWatch {
 public:
     // Takes the state at the end of a pass; says true when the calibration
