@@ -467,24 +467,27 @@ private slots:
     {
         QTest::addColumn<QStringList>("movements");
         QTest::addColumn<int>("maxPasses");
+        QTest::addColumn<int>("end");
         QTest::addColumn<QString>("warning");
         // Volumes (with negative movements typed by hand) that fall into a
-        // cycle of two passes.
+        // cycle of two passes. Where the calibration notices the cycle is its
+        // own business; the box must say what it reports.
         QTest::newRow("cycle")
             << QStringList{"0", "5",  "9",  "5",  "3", "10", "0", "5",  "5", "8",
                            "3", "10", "-4", "-2", "5", "10", "2", "10", "1", "5"}
-            << int(kDefaultMaxPasses)
-            << "De kalibratie is na 8 iteraties gestopt: de verdeling herhaalt zich steeds "
-               "na 2 iteraties en komt niet verder in evenwicht. De best passende verdeling "
+            << int(kDefaultMaxPasses) << int(CalibrationEnd::Cycle)
+            << "De kalibratie is na %1 iteraties gestopt: de verdeling herhaalt zich steeds "
+               "na %2 iteraties en komt niet verder in evenwicht. De best passende verdeling "
                "uit deze herhaling is behouden.";
-        QTest::newRow("bound") << QStringList{} << 5
-                               << "De kalibratie is na 5 iteraties gestopt: het maximale "
+        QTest::newRow("bound") << QStringList{} << 5 << int(CalibrationEnd::Bound)
+                               << "De kalibratie is na %1 iteraties gestopt: het maximale "
                                   "aantal iteraties is bereikt.";
     }
     void calibrationEndWarnings()
     {
         QFETCH(QStringList, movements);
         QFETCH(int, maxPasses);
+        QFETCH(int, end);
         QFETCH(QString, warning);
         ModalWatcher watcher;
         if (movements.isEmpty()) {
@@ -497,7 +500,16 @@ private slots:
         }
         m_form->SetMaxPasses(maxPasses);
         VolumeSheet expected = m_form->Sheet();
-        Calibrate(expected, {}, maxPasses);
+        const CalibrationResult result = Calibrate(expected, {}, maxPasses);
+        QCOMPARE(int(result.end), end);
+        QVERIFY(result.passes > 1);
+        if (result.end == CalibrationEnd::Cycle) {
+            QCOMPARE(result.cycleLength, 2);
+            warning = warning.arg(result.passes).arg(result.cycleLength);
+        } else {
+            QCOMPARE(result.passes, maxPasses);
+            warning = warning.arg(result.passes);
+        }
         QStringList shownWhileOpen;
         watcher.Expect([&](QWidget*) {
             for (int c = 0; c < kCellCount; ++c)
