@@ -51,7 +51,8 @@ for f in /usr/bin/stromarix /usr/bin/stromarix-batch \
          /usr/share/metainfo/example.stromarix.Stromarix.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/example.stromarix.Stromarix.svg \
          /usr/share/icons/hicolor/256x256/apps/example.stromarix.Stromarix.png \
-         /usr/share/man/man1/stromarix-batch.1.gz; do
+         /usr/share/man/man1/stromarix-batch.1.gz /usr/share/man/man1/stromarix.1.gz \
+         /usr/share/doc/stromarix/copyright; do
     [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 
