@@ -1,18 +1,15 @@
 #include "stromarix/volume_sheet.h"
 
-#include <charconv>
-
 namespace stromarix {
 
 namespace {
 
 constexpr std::array<std::string_view, kCellCount> kNames{
-    "EastIn",      "EastRight",     "EastStraight",  "EastLeft",     "EastOut",
-    "SouthIn",     "SouthRight",    "SouthStraight", "SouthLeft",    "SouthOut",
-    "WestIn",      "WestRight",     "WestStraight",  "WestLeft",     "WestOut",
-    "NorthIn",     "NorthRight",    "NorthStraight", "NorthLeft",    "NorthOut",
-    "EastInDiff",  "EastOutDiff",   "SouthInDiff",   "SouthOutDiff", "WestInDiff",
-    "WestOutDiff", "NorthInDiff",   "NorthOutDiff",
+    "EastIn",       "EastRight",     "EastStraight", "EastLeft",     "EastOut",     "SouthIn",
+    "SouthRight",   "SouthStraight", "SouthLeft",    "SouthOut",     "WestIn",      "WestRight",
+    "WestStraight", "WestLeft",      "WestOut",      "NorthIn",      "NorthRight",  "NorthStraight",
+    "NorthLeft",    "NorthOut",      "EastInDiff",   "EastOutDiff",  "SouthInDiff", "SouthOutDiff",
+    "WestInDiff",   "WestOutDiff",   "NorthInDiff",  "NorthOutDiff",
 };
 
 int hexDigit(char c) noexcept
@@ -69,7 +66,7 @@ std::size_t decimalLength(std::int64_t v) noexcept
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::array<Cell, 3> movementsInto(Arm destination) noexcept
 {
@@ -140,7 +137,7 @@ std::optional<std::int32_t> parseInteger(std::string_view text) noexcept
                 return std::nullopt;
             bits = (bits << 4) | static_cast<std::uint32_t>(d);
         }
-        return static_cast<std::int32_t>(bits);  // the pattern as a signed value
+        return static_cast<std::int32_t>(bits); // the pattern as a signed value
     }
 
     bool negative = false;
@@ -172,47 +169,60 @@ VolumeSheet::VolumeSheet()
 {
     // Not `= "0"`: g++ 12 at -O3 warns of a false overlap there (-Wrestrict),
     // which breaks a Release build with warnings as errors.
-    for (Entry& e : m_cells)
+    for (Entry& e : m_cells) {
         e.text.assign(1, '0');
+        e.plain = true;
+    }
+}
+
+void VolumeSheet::spell(const Entry& e)
+{
+    e.text.resize(decimalLength(e.written));
+    writeDecimal(e.text.data() + e.text.size(), e.written);
+    e.stale = false;
 }
 
 void VolumeSheet::SetText(Cell c, std::string_view text)
 {
     Entry& e = m_cells[static_cast<std::size_t>(index(c))];
-    if (e.text == text)
+    if (Text(c) == text)
         return;
     e.text.assign(text);
     const std::optional<std::int32_t> v = parseInteger(text);
     e.valid = v.has_value();
     e.value = v.value_or(0);
+    // A typed text that is how Write would spell its value counts as written,
+    // so writing the same value again changes nothing.
+    e.plain = e.valid && isPlainDecimal(e.text);
+    e.written = e.value;
     m_changed |= 1u << index(c);
 }
 
 void VolumeSheet::Write(Cell c, std::int64_t value)
 {
     Entry& e = m_cells[static_cast<std::size_t>(index(c))];
-    const bool fits = value >= INT32_MIN && value <= INT32_MAX;
-    if (e.valid && isPlainDecimal(e.text)) {
-        // The text is the decimal form of e.value, so it changes exactly when
-        // the value does; the calibration often writes the value a cell holds.
-        if (fits && e.value == value)
+    if (e.plain) {
+        if (e.written == value)
             return;
-        // Digits straight into place: cheaper than building the text aside,
-        // comparing and assigning it.
-        e.text.resize(decimalLength(value));
-        writeDecimal(e.text.data() + e.text.size(), value);
-        m_changed |= 1u << index(c);
     } else {
+        // A typed text may already be this spelling (say, a value beyond 32
+        // bits); then nothing changes.
         char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value);
-        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-        if (e.text != text) {
-            e.text.assign(text);
-            m_changed |= 1u << index(c);
+        const std::size_t n = decimalLength(value);
+        writeDecimal(buf + n, value);
+        if (e.text == std::string_view(buf, n)) {
+            e.plain = true;
+            e.written = value;
+            return;
         }
     }
+    const bool fits = value >= INT32_MIN && value <= INT32_MAX;
+    e.written = value;
+    e.plain = true;
+    e.stale = true;
     e.valid = fits;
     e.value = fits ? static_cast<std::int32_t>(value) : 0;
+    m_changed |= 1u << index(c);
 }
 
-}  // namespace stromarix
+} // namespace stromarix

@@ -20,29 +20,81 @@ inline constexpr std::array<Arm, 4> kArms{Arm::East, Arm::South, Arm::West, Arm:
 // Twenty volume cells (per arm: entry, right, straight, left, exit), then the
 // eight difference cells.
 enum class Cell : std::uint8_t {
-    EastIn, EastRight, EastStraight, EastLeft, EastOut,
-    SouthIn, SouthRight, SouthStraight, SouthLeft, SouthOut,
-    WestIn, WestRight, WestStraight, WestLeft, WestOut,
-    NorthIn, NorthRight, NorthStraight, NorthLeft, NorthOut,
-    EastInDiff, EastOutDiff, SouthInDiff, SouthOutDiff,
-    WestInDiff, WestOutDiff, NorthInDiff, NorthOutDiff,
+    EastIn,
+    EastRight,
+    EastStraight,
+    EastLeft,
+    EastOut,
+    SouthIn,
+    SouthRight,
+    SouthStraight,
+    SouthLeft,
+    SouthOut,
+    WestIn,
+    WestRight,
+    WestStraight,
+    WestLeft,
+    WestOut,
+    NorthIn,
+    NorthRight,
+    NorthStraight,
+    NorthLeft,
+    NorthOut,
+    EastInDiff,
+    EastOutDiff,
+    SouthInDiff,
+    SouthOutDiff,
+    WestInDiff,
+    WestOutDiff,
+    NorthInDiff,
+    NorthOutDiff,
 };
 
 inline constexpr int kCellCount = 28;
 inline constexpr int kVolumeCellCount = 20;
 
-constexpr int index(Cell c) noexcept { return static_cast<int>(c); }
-constexpr Cell cellAt(int i) noexcept { return static_cast<Cell>(i); }
-constexpr bool isVolumeCell(Cell c) noexcept { return index(c) < kVolumeCellCount; }
+constexpr int index(Cell c) noexcept
+{
+    return static_cast<int>(c);
+}
+constexpr Cell cellAt(int i) noexcept
+{
+    return static_cast<Cell>(i);
+}
+constexpr bool isVolumeCell(Cell c) noexcept
+{
+    return index(c) < kVolumeCellCount;
+}
 
 // Cells of one arm.
-constexpr Cell inCell(Arm a) noexcept { return cellAt(static_cast<int>(a) * 5); }
-constexpr Cell rightCell(Arm a) noexcept { return cellAt(static_cast<int>(a) * 5 + 1); }
-constexpr Cell straightCell(Arm a) noexcept { return cellAt(static_cast<int>(a) * 5 + 2); }
-constexpr Cell leftCell(Arm a) noexcept { return cellAt(static_cast<int>(a) * 5 + 3); }
-constexpr Cell outCell(Arm a) noexcept { return cellAt(static_cast<int>(a) * 5 + 4); }
-constexpr Cell inDiffCell(Arm a) noexcept { return cellAt(kVolumeCellCount + static_cast<int>(a) * 2); }
-constexpr Cell outDiffCell(Arm a) noexcept { return cellAt(kVolumeCellCount + static_cast<int>(a) * 2 + 1); }
+constexpr Cell inCell(Arm a) noexcept
+{
+    return cellAt(static_cast<int>(a) * 5);
+}
+constexpr Cell rightCell(Arm a) noexcept
+{
+    return cellAt(static_cast<int>(a) * 5 + 1);
+}
+constexpr Cell straightCell(Arm a) noexcept
+{
+    return cellAt(static_cast<int>(a) * 5 + 2);
+}
+constexpr Cell leftCell(Arm a) noexcept
+{
+    return cellAt(static_cast<int>(a) * 5 + 3);
+}
+constexpr Cell outCell(Arm a) noexcept
+{
+    return cellAt(static_cast<int>(a) * 5 + 4);
+}
+constexpr Cell inDiffCell(Arm a) noexcept
+{
+    return cellAt(kVolumeCellCount + static_cast<int>(a) * 2);
+}
+constexpr Cell outDiffCell(Arm a) noexcept
+{
+    return cellAt(kVolumeCellCount + static_cast<int>(a) * 2 + 1);
+}
 
 // The three movements of an arm, in the order right, straight, left.
 constexpr std::array<Cell, 3> movementsFrom(Arm a) noexcept
@@ -102,7 +154,13 @@ class VolumeSheet {
 public:
     VolumeSheet();
 
-    const std::string& Text(Cell c) const noexcept { return m_cells[index(c)].text; }
+    const std::string& Text(Cell c) const
+    {
+        const Entry& e = m_cells[index(c)];
+        if (e.stale)
+            spell(e);
+        return e.text;
+    }
     void SetText(Cell c, std::string_view text);
 
     // The value by the conversion rule; throws ConversionError.
@@ -111,7 +169,7 @@ public:
         const Entry& e = m_cells[index(c)];
         if (e.valid) [[likely]]
             return e.value;
-        throw ConversionError(e.text);
+        throw ConversionError(Text(c));
     }
     // Like Read, but says false instead of throwing.
     bool TryRead(Cell c, std::int32_t& value) const noexcept
@@ -136,13 +194,19 @@ public:
     std::uint32_t PeekChanged() const noexcept { return m_changed; }
 
 private:
+    // A written value keeps its number and spells its text only when someone
+    // asks for it: the calibration writes each movement many times a pass.
     struct Entry {
-        std::string text;
+        mutable std::string text;
+        std::int64_t written = 0; // the value, when plain is set
         std::int32_t value = 0;
         bool valid = true;
+        bool plain = false;         // text is the decimal form of written
+        mutable bool stale = false; // text still has to be spelt
     };
+    static void spell(const Entry& e);
     std::array<Entry, kCellCount> m_cells;
     std::uint32_t m_changed = 0;
 };
 
-}  // namespace stromarix
+} // namespace stromarix
