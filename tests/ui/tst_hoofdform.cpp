@@ -264,7 +264,7 @@ private slots:
     {
         // Every label sizes itself to its text, also to the longest texts it
         // can get, and stays on the road surface.
-        Label("Label21")->SetCaption(QStringLiteral("Iteratie 100000"));
+        Label("Label21")->SetCaption(QStringLiteral("Iteratie 1000000"));
         const QList<TLabel*> labels = m_form->findChildren<TLabel*>();
         QCOMPARE(labels.size(), 18);
         for (TLabel* label : labels) {

@@ -47,7 +47,7 @@ struct CalibrationResult {
     std::int32_t cycleLength = 0;  // passes in the cycle, for CalibrationEnd::Cycle
 };
 
-inline constexpr std::int32_t kDefaultMaxPasses = 100000;
+inline constexpr std::int32_t kDefaultMaxPasses = 1000000;
 
 // Balances the movements pass by pass until the differences repeat. Besides
 // that stop rule it ends when the twenty volumes fall into a cycle (on the
