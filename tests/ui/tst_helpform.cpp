@@ -14,6 +14,7 @@
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
+#include "UrlCatcher.h"
 
 using namespace stromarix::ui;
 
@@ -45,14 +46,6 @@ const QStringList kHelpLines{
     "",
     "Kijk op onze internetpagina voor meer verkeerskundige ",
     "software.",
-};
-
-class UrlCatcher final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 } // namespace
@@ -225,12 +218,10 @@ private slots:
     void webAddressOpens()
     {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         ModalWatcher watcher;
         watcher.Expect(
             [&](QWidget*) { QTest::mouseClick(Child<TLabel>("Label4"), Qt::LeftButton); });
         m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(watcher.HandlersLeft(), 0);
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.stromarix.example"))});
     }

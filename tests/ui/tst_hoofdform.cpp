@@ -15,6 +15,7 @@
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
+#include "UrlCatcher.h"
 #include "stromarix/calculation.h"
 
 using namespace stromarix;
@@ -53,14 +54,6 @@ constexpr std::array<Entry, 8> kSlow{{{"Edit1", "39293"},
                                       {"Edit103", "77603"},
                                       {"Edit13", "67459"},
                                       {"Edit110", "84329"}}};
-
-class UrlCatcher final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -686,10 +679,8 @@ private slots:
     void webAddressOpens()
     {
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         Type("Edit1", QStringLiteral("http://elders.example"));
         QTest::mouseClick(Label("Label3"), Qt::LeftButton);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.stromarix.example"))});
         QCOMPARE(Label("Label3")->cursor().shape(), Qt::PointingHandCursor);
     }
