@@ -26,7 +26,7 @@ std::int32_t sumOf(const VolumeSheet& sheet, Cell a, Cell b, Cell c)
 
 struct ExitDifference {
     Cell diff;
-    std::array<Cell, 3> movements;  // in reading order
+    std::array<Cell, 3> movements; // in reading order
     Cell exit;
 };
 
@@ -42,7 +42,7 @@ constexpr std::array<ExitDifference, 4> kExitDifferences{{
 struct Share {
     Cell movement;
     Cell entry;
-    std::array<Cell, 3> divisor;  // exits of the arms other than the origin, in reading order
+    std::array<Cell, 3> divisor; // exits of the arms other than the origin, in reading order
 };
 
 // The distribution's twelve shares in the order they run, destinations North,
@@ -61,20 +61,6 @@ constexpr std::array<std::array<Share, 3>, 4> kShares{{
     {{{Cell::SouthRight, Cell::SouthIn, {Cell::EastOut, Cell::WestOut, Cell::NorthOut}},
       {Cell::WestStraight, Cell::WestIn, {Cell::EastOut, Cell::SouthOut, Cell::NorthOut}},
       {Cell::NorthLeft, Cell::NorthIn, {Cell::EastOut, Cell::SouthOut, Cell::WestOut}}}},
-}};
-
-// The exit half-pass of the calibration: destinations North, West, South,
-// East, each with the movements into it in update order. A table rather than
-// calls to movementsInto, which sit in another unit and cost a call a pass.
-struct Into {
-    Cell exit;
-    std::array<Cell, 3> movements;
-};
-constexpr std::array<Into, 4> kExitHalfPass{{
-    {Cell::NorthOut, {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft}},
-    {Cell::WestOut, {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight}},
-    {Cell::SouthOut, {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight}},
-    {Cell::EastOut, {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft}},
 }};
 
 // Scales the three cells one after the other to the target; the sum is read
@@ -110,10 +96,10 @@ std::int64_t imbalance(const State& state) noexcept
 
 void exitHalfPass(VolumeSheet& sheet)
 {
-    for (const Into& into : kExitHalfPass) {
-        const std::array<Cell, 3>& cells = into.movements;
+    for (Arm dest : kDestinationOrder) {
+        const std::array<Cell, 3> cells = movementsInto(dest);
         if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
-            scaleArm(sheet, into.exit, cells);
+            scaleArm(sheet, outCell(dest), cells);
     }
 }
 
@@ -191,7 +177,7 @@ public:
             ++m_steps;
             if (s == m_saved) {
                 m_length = m_steps;
-                if (!findBest(s))  // the user changed a cell on the way
+                if (!findBest(s)) // the user changed a cell on the way
                     return restart(s);
                 if (s == m_best)
                     return true;
@@ -209,7 +195,7 @@ public:
             ++m_steps;
             if (s == m_best)
                 return true;
-            if (m_steps >= m_length)  // the user changed a cell: a new walk
+            if (m_steps >= m_length) // the user changed a cell: a new walk
                 return restart(s);
             return false;
         }
@@ -272,7 +258,7 @@ private:
     static constexpr std::int64_t kQuietPasses = 16;
     enum class Phase : std::uint8_t { Detect, Settle };
     Phase m_phase = Phase::Detect;
-    std::int64_t m_seen = 0;  // states since the origin, the origin included
+    std::int64_t m_seen = 0; // states since the origin, the origin included
     std::int64_t m_power = 1;
     std::int32_t m_steps = 0;
     std::int32_t m_length = 0;
@@ -283,7 +269,7 @@ private:
     State m_best;
 };
 
-}  // namespace
+} // namespace
 
 void UpdateDifferences(VolumeSheet& sheet)
 {
@@ -374,7 +360,7 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         if (!watch.wantsState()) {
             watch.skip();
         } else if (!capture(sheet, state)) {
-            watch.reset();  // the next pass meets the bad cell and fails there
+            watch.reset(); // the next pass meets the bad cell and fails there
         } else if (watch.atBestOfCycle(state)) {
             result.end = CalibrationEnd::Cycle;
             result.cycleLength = watch.length();
@@ -387,4 +373,4 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
     }
 }
 
-}  // namespace stromarix
+} // namespace stromarix

@@ -84,7 +84,7 @@ Extended multiply(const Extended& x, std::uint64_t c) noexcept
         p.exponent = x.exponent - s;
         return p;
     }
-    const int shift = 64 - std::countl_zero(pHi);  // bits to drop, 1..32
+    const int shift = 64 - std::countl_zero(pHi); // bits to drop, 1..32
     const std::uint64_t dropped = pLo & ((std::uint64_t{1} << shift) - 1);
     p.significand = (pHi << (64 - shift)) | (pLo >> shift);
     p.exponent = x.exponent + shift;
@@ -98,7 +98,7 @@ std::uint64_t magnitude(std::int32_t v) noexcept
     return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t RoundHalfEven(const Extended& x) noexcept
 {
@@ -115,7 +115,7 @@ std::int64_t RoundHalfEven(const Extended& x) noexcept
         if (frac > half || (frac == half && (m & 1) != 0))
             ++m;
     } else if (x.exponent == -64) {
-        m = x.significand > kTop ? 1 : 0;  // [0.5, 1): only exactly 0.5 goes to 0
+        m = x.significand > kTop ? 1 : 0; // [0.5, 1): only exactly 0.5 goes to 0
     }
     const auto s = static_cast<std::int64_t>(m);
     return x.negative ? -s : s;
@@ -140,7 +140,7 @@ std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value
     // 2^-30.9 for a result below 2^32; where the exact t * v / s lies more
     // than 2^-29 from a half, its own nearest integer is the answer. Only the
     // rest (exact halves like 7 * 99 / 6, and near misses) takes the long way.
-    const std::uint64_t n = t * v;  // at most 2^62
+    const std::uint64_t n = t * v; // at most 2^62
     if (n < (s << 32)) {
         const std::uint64_t q = n / s;
         const std::uint64_t twice = (n % s) * 2;
@@ -157,4 +157,4 @@ std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value
     return RoundHalfEven(p);
 }
 
-}  // namespace stromarix
+} // namespace stromarix

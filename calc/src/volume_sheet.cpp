@@ -68,21 +68,6 @@ std::size_t decimalLength(std::int64_t v) noexcept
 
 } // namespace
 
-std::array<Cell, 3> movementsInto(Arm destination) noexcept
-{
-    switch (destination) {
-    case Arm::North:
-        return {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft};
-    case Arm::West:
-        return {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight};
-    case Arm::South:
-        return {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight};
-    case Arm::East:
-        break;
-    }
-    return {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft};
-}
-
 std::array<Cell, 12> movementCells() noexcept
 {
     std::array<Cell, 12> cells{};

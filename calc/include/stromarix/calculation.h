@@ -35,16 +35,16 @@ struct CalibrationHooks {
 };
 
 enum class CalibrationEnd : std::uint8_t {
-    Stable,   // one pass left the eight differences as the pass before
-    Cycle,    // the movements came back to an earlier state; best state kept
-    Bound,    // the pass limit was reached
-    Stopped,  // a Yield hook asked to stop
+    Stable,  // one pass left the eight differences as the pass before
+    Cycle,   // the movements came back to an earlier state; best state kept
+    Bound,   // the pass limit was reached
+    Stopped, // a Yield hook asked to stop
 };
 
 struct CalibrationResult {
     CalibrationEnd end = CalibrationEnd::Stable;
-    std::int32_t passes = 0;       // number of the last pass run
-    std::int32_t cycleLength = 0;  // passes in the cycle, for CalibrationEnd::Cycle
+    std::int32_t passes = 0;      // number of the last pass run
+    std::int32_t cycleLength = 0; // passes in the cycle, for CalibrationEnd::Cycle
 };
 
 inline constexpr std::int32_t kDefaultMaxPasses = 1000000;
@@ -56,4 +56,4 @@ inline constexpr std::int32_t kDefaultMaxPasses = 1000000;
 CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks = {},
                             std::int32_t maxPasses = kDefaultMaxPasses);
 
-}  // namespace stromarix
+} // namespace stromarix

@@ -104,7 +104,20 @@ constexpr std::array<Cell, 3> movementsFrom(Arm a) noexcept
 
 // The three movements that end at an arm, origins in the order East, South,
 // West, North.
-std::array<Cell, 3> movementsInto(Arm destination) noexcept;
+constexpr std::array<Cell, 3> movementsInto(Arm destination) noexcept
+{
+    switch (destination) {
+    case Arm::North:
+        return {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft};
+    case Arm::West:
+        return {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight};
+    case Arm::South:
+        return {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight};
+    case Arm::East:
+        break;
+    }
+    return {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft};
+}
 
 // The twelve movement cells in sheet order (East right ... North left).
 std::array<Cell, 12> movementCells() noexcept;
