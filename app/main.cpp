@@ -1,13 +1,16 @@
 // Stromarix: the crossroads window and its info window.
 #include <QApplication>
 
+#include "FontWarmUp.h"
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
 
 int main(int argc, char* argv[])
 {
+    stromarix::ui::FontWarmUp fontWarmUp;
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.stromarix.Stromarix"));
+    fontWarmUp.Join();
 
     int result = 0;
     {
