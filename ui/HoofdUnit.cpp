@@ -25,6 +25,9 @@ namespace {
 constexpr auto kProgramNameCodes = Codes("Stromarix");
 constexpr auto kWebAddressCodes = Codes("https://www.stromarix.example");
 
+// One frame of a 60 Hz screen.
+constexpr qint64 kFrameMs = 16;
+
 QString& ProgramNameStore()
 {
     static QString text;
@@ -376,7 +379,20 @@ void THoofdForm::ShowPass(std::int32_t pass)
 bool THoofdForm::CalibrationYield()
 {
     ShowChangedCells();
+    // Every yield handles every pending event, and every field and label
+    // holds its new text; painting comes once per screen frame, since a
+    // screen cannot show more and painting each of thousands of passes
+    // would take most of the calibration's time.
+    const bool frameDue = !m_lastFrame.isValid() || m_lastFrame.elapsed() >= kFrameMs;
+    if (frameDue) {
+        // Qt may put off the update this schedules; paint the frame now.
+        setUpdatesEnabled(true);
+        repaint();
+        m_lastFrame.start();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (frameDue)
+        setUpdatesEnabled(false);
     return !m_closing;
 }
 
@@ -435,6 +451,7 @@ void THoofdForm::BitBtn4Click()
     hooks.Yield = [self] { return self && self->CalibrationYield(); };
 
     CalibrationResult result;
+    m_lastFrame.invalidate();
     const std::optional<QString> error =
         RunCaught([&] { result = Calibrate(m_sheet, hooks, m_maxPasses); });
 
@@ -444,6 +461,7 @@ void THoofdForm::BitBtn4Click()
     if (!self)
         return;
     m_busy = false;
+    setUpdatesEnabled(true);
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     ShowChangedCells();

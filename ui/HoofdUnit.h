@@ -4,6 +4,7 @@
 // eight differences, the pass counter and the four buttons. It owns the one
 // VolumeSheet and runs the distribution and the calibration on it.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -94,6 +95,8 @@ private:
     std::int32_t m_maxPasses = kDefaultMaxPasses;
     bool m_busy = false;
     bool m_closing = false;
+    // Paints during a calibration come at most once per screen frame.
+    QElapsedTimer m_lastFrame;
 };
 
 } // namespace stromarix::ui

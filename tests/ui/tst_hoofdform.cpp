@@ -446,6 +446,7 @@ private slots:
         QVERIFY(restoredWhileOpen);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!m_form->Busy());
+        QVERIFY(m_form->updatesEnabled());
         QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 1"));
         QCOMPARE(WidgetText(index(Cell::EastRight)), QStringLiteral("0")); // written before
         QCOMPARE(FirstDisagreement(), -1);
@@ -617,6 +618,46 @@ private slots:
         QCOMPARE(Field("Edit1")->text(), QStringLiteral("40000"));
         QCOMPARE(m_form->Sheet().Text(Cell::EastIn), std::string("40000"));
         QCOMPARE(FirstDisagreement(), -1);
+    }
+
+    void paintsDuringCalibration()
+    {
+        // Painting is held back between screen frames during a calibration;
+        // the window must still show its progress and, at the end, paint
+        // normally again.
+        ModalWatcher watcher;
+        TypeAll(kSlow);
+        Button("BitBtn3")->click();
+        watcher.Clear();
+        m_form->SetMaxPasses(3000);
+
+        struct PaintCounter final : QObject {
+            QList<int> painted; // the pass number shown at each paint
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted.append(static_cast<QLabel*>(watched)->text().mid(9).toInt());
+                return false;
+            }
+        } counter;
+        Label("Label21")->installEventFilter(&counter);
+        Button("BitBtn4")->click();
+        QCOMPARE(watcher.Boxes().size(), 1); // the bound's box
+        QCOMPARE(ShownPass(), 3000);
+
+        QVERIFY2(counter.painted.size() >= 2, "the progress was never painted mid-way");
+        QVERIFY(counter.painted.front() < 3000);
+        QVERIFY(std::is_sorted(counter.painted.begin(), counter.painted.end()));
+        QVERIFY(m_form->updatesEnabled());
+        for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
+            QVERIFY(field->updatesEnabled());
+        QTRY_COMPARE(counter.painted.back(), 3000);
+
+        // A later change paints at once.
+        const qsizetype before = counter.painted.size();
+        Label("Label21")->setText(QStringLiteral("Iteratie 7"));
+        QTRY_VERIFY(counter.painted.size() > before && counter.painted.back() == 7);
+        Label("Label21")->removeEventFilter(&counter);
     }
 
     void closingDuringCalibration()
