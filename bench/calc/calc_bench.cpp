@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -119,5 +121,33 @@ void BM_CyclingSheet(benchmark::State& state)
     state.counters["cycle"] = r.cycleLength;
 }
 BENCHMARK(BM_CyclingSheet)->Unit(benchmark::kMillisecond);
+
+// The longest stretch without a Yield, on a sheet whose cycle is found after
+// 140,000 passes: the window answers no sooner than that (target 50 ms).
+void BM_LongestYieldGap(benchmark::State& state)
+{
+    const VolumeSheet prepared =
+        sheetWithTotals({629394, 387331, 634789, 348523}, {563034, 558214, 417154, 774832});
+    CalibrationResult r;
+    std::chrono::steady_clock::duration longest{};
+    for (auto _ : state) {
+        VolumeSheet s = prepared;
+        Distribute(s);
+        auto last = std::chrono::steady_clock::now();
+        CalibrationHooks hooks;
+        hooks.Yield = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            return true;
+        };
+        r = Calibrate(s, hooks);
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["passes"] = r.passes;
+    state.counters["cycle"] = r.cycleLength;
+    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_LongestYieldGap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

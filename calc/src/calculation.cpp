@@ -1,6 +1,7 @@
 #include "stromarix/calculation.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace stromarix {
 
@@ -148,7 +149,11 @@ private:
 // method: one saved state, moved to the current one at each power of two),
 // then finds the cycle's best state, the first reached of equals, by
 // replaying from the first state it saw, and lets the calibration run on to
-// it. Memory: three states, and two scratch sheets while it replays.
+// it. The replay can take hundreds of thousands of passes; it is spread over
+// the calibration's own passes, a bounded share after each, so that the
+// calibration still yields as often as ever. The same sheet always gives the
+// same passes, whoever runs it. Memory: four states, and two scratch sheets
+// while it replays.
 class CycleWatch {
 public:
     // Takes the state at the end of a pass; says true when the calibration
@@ -177,13 +182,8 @@ public:
             ++m_steps;
             if (s == m_saved) {
                 m_length = m_steps;
-                if (!findBest(s)) // the user changed a cell on the way
-                    return restart(s);
-                if (s == m_best)
-                    return true;
-                m_phase = Phase::Settle;
-                m_steps = 0;
-                return false;
+                startReplay(s);
+                return replayOn(s);
             }
             if (m_steps == m_power) {
                 m_saved = s;
@@ -191,6 +191,8 @@ public:
                 m_steps = 0;
             }
             return false;
+        case Phase::Replay:
+            return replayOn(s);
         case Phase::Settle:
             ++m_steps;
             if (s == m_best)
@@ -206,6 +208,8 @@ public:
     {
         m_phase = Phase::Detect;
         m_seen = 0;
+        m_first.reset();
+        m_ahead.reset();
     }
 
     // Most calibrations end within a few passes; the watch keeps only the
@@ -227,45 +231,90 @@ private:
 
     // From the origin, a replay one cycle length ahead meets the plain one
     // where the cycle begins; one more length from there visits each of its
-    // states in the order first reached. False where the replay does not
-    // retrace the calibration (the cycle must hold the current state).
-    bool findBest(const State& current)
+    // states in the order first reached. The cycle must hold the state at
+    // which it was seen, or the replay did not retrace the calibration.
+    void startReplay(const State& seenAt)
     {
-        Replay first(m_origin);
-        Replay ahead(m_origin);
-        for (std::int32_t i = 0; i < m_length; ++i)
-            if (!ahead.pass())
-                return false;
-        for (std::int64_t i = 0; first.state() != ahead.state(); ++i)
-            if (i >= m_seen || !first.pass() || !ahead.pass())
-                return false;
+        m_phase = Phase::Replay;
+        m_stage = Stage::Ahead;
+        m_seenAt = seenAt;
+        m_first.emplace(m_origin);
+        m_ahead.emplace(m_origin);
+        m_done = 0;
+        m_holdsSeenAt = false;
+        m_bestScore = INT64_MAX;
+    }
 
-        bool holdsCurrent = false;
-        std::int64_t bestScore = INT64_MAX;
-        for (std::int32_t i = 0; i < m_length; ++i) {
-            const std::int64_t score = imbalance(first.state());
-            if (score < bestScore) {
-                bestScore = score;
-                m_best = first.state();
+    // Takes the replay up to kReplayShare passes further; at its end, the
+    // calibration (now at s) settles on the best state.
+    bool replayOn(const State& s)
+    {
+        for (std::int32_t budget = kReplayShare; budget > 0; --budget) {
+            switch (m_stage) {
+            case Stage::Ahead:
+                if (!m_ahead->pass())
+                    return restart(s);
+                if (++m_done == m_length) {
+                    m_stage = Stage::Meet;
+                    m_done = 0;
+                }
+                break;
+            case Stage::Meet:
+                if (m_first->state() == m_ahead->state()) {
+                    m_stage = Stage::Survey;
+                    m_done = 0;
+                    m_ahead.reset();
+                    break;
+                }
+                if (m_done++ >= m_seen || !m_first->pass() || !m_ahead->pass())
+                    return restart(s);
+                break;
+            case Stage::Survey: {
+                const std::int64_t score = imbalance(m_first->state());
+                if (score < m_bestScore) {
+                    m_bestScore = score;
+                    m_best = m_first->state();
+                }
+                m_holdsSeenAt = m_holdsSeenAt || m_first->state() == m_seenAt;
+                if (!m_first->pass())
+                    return restart(s);
+                if (++m_done == m_length) {
+                    m_first.reset();
+                    if (!m_holdsSeenAt)
+                        return restart(s);
+                    m_phase = Phase::Settle;
+                    m_steps = 0;
+                    return s == m_best;
+                }
+                break;
             }
-            holdsCurrent = holdsCurrent || first.state() == current;
-            if (!first.pass())
-                return false;
+            }
         }
-        return holdsCurrent;
+        return false;
     }
 
     static constexpr std::int64_t kQuietPasses = 16;
-    enum class Phase : std::uint8_t { Detect, Settle };
+    // Replay passes after each pass of the calibration: well under a
+    // millisecond, against the calibration's own fraction of one.
+    static constexpr std::int32_t kReplayShare = 1024;
+    enum class Phase : std::uint8_t { Detect, Replay, Settle };
+    enum class Stage : std::uint8_t { Ahead, Meet, Survey };
     Phase m_phase = Phase::Detect;
+    Stage m_stage = Stage::Ahead;
     std::int64_t m_seen = 0; // states since the origin, the origin included
     std::int64_t m_power = 1;
+    std::int64_t m_done = 0; // replay passes in the current stage
     std::int32_t m_steps = 0;
     std::int32_t m_length = 0;
+    bool m_holdsSeenAt = false;
+    std::int64_t m_bestScore = INT64_MAX;
+    std::optional<Replay> m_first;
+    std::optional<Replay> m_ahead;
     // Each written before it is read; not cleared, as most calibrations end
     // before the watch needs them.
     State m_origin;
     State m_saved;
+    State m_seenAt;
     State m_best;
 };
 

@@ -259,6 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         // One movement knocked out of the cycle: this one then stabilises.
         ChangeCase{"MovementInTheCycle", 1600, Cell::SouthLeft, 1, CalibrationEnd::Stable},
         ChangeCase{"EntryBeforeTheCycleIsSeen", 3000, Cell::EastIn, 27368, CalibrationEnd::Cycle},
+        // The cycle is seen at pass 3148; its replay runs over the next few.
+        ChangeCase{"EntryWhileReplaying", 3150, Cell::EastIn, 27368, CalibrationEnd::Cycle},
+        ChangeCase{"MovementWhileReplaying", 3150, Cell::SouthLeft, 1, CalibrationEnd::Stable},
         ChangeCase{"EntryOnTheWayToTheBest", -300, Cell::EastIn, 27368, CalibrationEnd::Cycle},
         ChangeCase{"EntryJustBeforeTheEnd", -1, Cell::WestIn, 9942, CalibrationEnd::Cycle},
         // Totals that balance: the calibration settles instead of cycling.
