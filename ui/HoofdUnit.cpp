@@ -406,6 +406,9 @@ void THoofdForm::BitBtn2Click()
     RunReported([this] {
         Panel2->setFocus();
         if (m_helpForm) {
+            // Opened during a calibration, between two frames: the window
+            // must still paint what the help window uncovers.
+            setUpdatesEnabled(true);
             m_helpForm->exec();
             if (isVisible())
                 activateWindow();

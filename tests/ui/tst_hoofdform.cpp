@@ -590,7 +590,7 @@ private slots:
             Field("Edit1")->setCursorPosition(2);
             // The info window may open; the calibration waits for it.
             watcher.Expect([&](QWidget* modal) {
-                helpShown = qobject_cast<THelpForm*>(modal) != nullptr;
+                helpShown = qobject_cast<THelpForm*>(modal) != nullptr && m_form->updatesEnabled();
                 QTest::keyClick(modal, Qt::Key_Escape);
             });
             Button("BitBtn2")->click();
