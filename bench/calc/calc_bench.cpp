@@ -1,5 +1,6 @@
 // Speed of the calculation core; the targets are in CMakeLists.txt.
 
+#include "sheet_helpers.h"
 #include "stromarix/calculation.h"
 
 #include <benchmark/benchmark.h>
@@ -11,19 +12,9 @@
 #include <vector>
 
 using namespace stromarix;
+using stromarix::testkit::sheetWithTotals;
 
 namespace {
-
-VolumeSheet sheetWithTotals(const std::array<std::int32_t, 4>& in,
-                            const std::array<std::int32_t, 4>& out)
-{
-    VolumeSheet s;
-    for (Arm a : kArms) {
-        s.Write(inCell(a), in[static_cast<std::size_t>(a)]);
-        s.Write(outCell(a), out[static_cast<std::size_t>(a)]);
-    }
-    return s;
-}
 
 void BM_ReadUnchanged(benchmark::State& state)
 {
