@@ -9,8 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "stromarix/volume_sheet.h"
-
 namespace stromarix::ui {
 
 // Caption "Informatie", information icon, one OK button; gives back the
@@ -38,11 +36,7 @@ template <typename Action> std::optional<QString> RunCaught(Action&& action) noe
     try {
         std::forward<Action>(action)();
         return std::nullopt;
-    } catch (const ConversionError& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const ArithmeticError& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) { // ConversionError, ArithmeticError and the rest
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Onbekende fout");

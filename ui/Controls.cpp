@@ -102,6 +102,7 @@ TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, co
     move(topLeft);
     FitToText();
     m_rightEdge = geometry().right();
+    m_placed = true;
 }
 
 void TLabel::SetCaption(const QString& text)
@@ -132,7 +133,8 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 void TLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    // The constructor fits the label once it stands in its place.
+    if (event->type() == QEvent::FontChange && m_placed)
         FitToText();
 }
 
@@ -192,7 +194,6 @@ constexpr std::array<GreenShape, 12> kCorners{{
 }};
 
 const QColor kRoad(128, 128, 128);
-const QColor kGreen(0, 128, 0);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // Small controls the two windows share: a label that sizes itself to its
 // text, the arrow and icon pictures, and the painted road surface.
 
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
@@ -10,6 +11,10 @@
 #include "Pictures.h"
 
 namespace stromarix::ui {
+
+// The green of the grass corners, also behind the pass counter and the web
+// address.
+inline const QColor kGreen(0, 128, 0);
 
 // "MS Sans Serif" where it exists, otherwise the system's sans-serif at the
 // same pixel size.
@@ -46,6 +51,7 @@ private:
 
     bool m_rightAligned;
     int m_rightEdge = 0;
+    bool m_placed = false;
 };
 
 // One of the twelve movement arrows, painted at the widget's own scale.

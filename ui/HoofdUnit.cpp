@@ -44,7 +44,6 @@ const QColor kSilver(192, 192, 192);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
 const QColor kWhite(255, 255, 255);
-const QColor kGreen(0, 128, 0);
 
 constexpr std::array<const char*, 4> kArmNames{"Oost", "Zuid", "West", "Noord"};
 constexpr std::array<const char*, 5> kRoleNames{"in", "rechtsaf", "rechtdoor", "linksaf", "uit"};
