@@ -2,15 +2,12 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <utility>
 
 namespace stromarix::ui {
 
@@ -35,57 +32,6 @@ void CentreOnScreen(QWidget* window)
     QRect box(QPoint(0, 0), window->size());
     box.moveCenter(screen->availableGeometry().center());
     window->move(box.topLeft());
-}
-
-namespace {
-
-class PaintedIconEngine final : public QIconEngine {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, QIcon::Mode)>;
-
-    PaintedIconEngine(Paint paint, QList<QSize> sizes)
-        : m_paint(std::move(paint)), m_sizes(std::move(sizes))
-    {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        m_paint(*painter, QRectF(rect), mode);
-    }
-    // Qt asks in device pixels, so the picture is drawn at full resolution.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return m_sizes; }
-    QIconEngine* clone() const override { return new PaintedIconEngine(m_paint, m_sizes); }
-
-private:
-    Paint m_paint;
-    QList<QSize> m_sizes;
-};
-
-} // namespace
-
-QIcon ProgramIcon()
-{
-    return QIcon(
-        new PaintedIconEngine([](QPainter& painter, const QRectF& box,
-                                 QIcon::Mode) { pictures::paintProgramIcon(painter, box); },
-                              {{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
-}
-
-QIcon ButtonIcon(pictures::ButtonPicture picture)
-{
-    return QIcon(new PaintedIconEngine(
-        [picture](QPainter& painter, const QRectF& box, QIcon::Mode mode) {
-            pictures::paintButtonPicture(painter, box, picture, mode != QIcon::Disabled);
-        },
-        {{16, 16}}));
 }
 
 TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,

@@ -23,11 +23,6 @@ QFont FormFont(int pixelSize);
 // Centres a top-level window on the screen it is on.
 void CentreOnScreen(QWidget* window);
 
-// Icons painted when Qt asks for them, at the size and pixel ratio it asks
-// for: nothing is drawn up front, and every size is crisp.
-QIcon ProgramIcon();
-QIcon ButtonIcon(pictures::ButtonPicture picture);
-
 // A label that sizes itself to its text. A right-aligned label keeps its
 // right edge and grows to the left. Reports clicks and double clicks.
 class TLabel final : public QLabel {

@@ -113,8 +113,8 @@ THelpForm::THelpForm(QWidget* parent)
     Label4->setPalette(blue);
     Label4->setCursor(Qt::PointingHandCursor);
 
-    BitBtn1 = new QPushButton(ButtonIcon(pictures::ButtonPicture::CheckMark), QStringLiteral("&OK"),
-                              this);
+    BitBtn1 = new QPushButton(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
+                              QStringLiteral("&OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(265, 280, 85, 25);
     BitBtn1->setIconSize(QSize(16, 16));

@@ -186,7 +186,7 @@ THoofdForm::THoofdForm(QWidget* parent)
     silver.setColor(QPalette::Window, kSilver);
     setPalette(silver);
     setAutoFillBackground(true);
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(pictures::programIcon());
 
     CreateControls();
     ConnectControls();
@@ -293,7 +293,7 @@ void THoofdForm::CreateControls()
          pictures::ButtonPicture::Door},
     }};
     for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(ButtonIcon(row.picture), row.caption, this);
+        auto* button = new QPushButton(pictures::buttonIcon(row.picture), row.caption, this);
         button->setObjectName(QLatin1String(row.name));
         button->setGeometry(row.left, 320, 85, 25);
         button->setIconSize(QSize(16, 16));

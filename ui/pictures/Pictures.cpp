@@ -1,14 +1,16 @@
 #include "Pictures.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPixmap>
 #include <QPolygonF>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace stromarix::pictures {
 
@@ -303,13 +305,37 @@ QPixmap transparentPixmap(QSizeF logicalSize, qreal devicePixelRatio)
     return pixmap;
 }
 
-QPixmap buttonPixmap(ButtonPicture picture, bool enabled, qreal devicePixelRatio)
-{
-    QPixmap pixmap = transparentPixmap({16, 16}, devicePixelRatio);
-    QPainter painter(&pixmap);
-    paintButtonPicture(painter, QRectF(0, 0, 16, 16), picture, enabled);
-    return pixmap;
-}
+// An icon painted when Qt asks for it, at the size and pixel ratio it asks
+// for: nothing is drawn up front, and every size is crisp.
+class PaintedIconEngine final : public QIconEngine {
+public:
+    using Paint = std::function<void(QPainter&, const QRectF&, QIcon::Mode)>;
+
+    PaintedIconEngine(Paint paint, QList<QSize> sizes)
+        : m_paint(std::move(paint)), m_sizes(std::move(sizes))
+    {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        m_paint(*painter, QRectF(rect), mode);
+    }
+    // Qt asks in device pixels, so the picture is drawn at full resolution.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return m_sizes; }
+    QIconEngine* clone() const override { return new PaintedIconEngine(m_paint, m_sizes); }
+
+private:
+    Paint m_paint;
+    QList<QSize> m_sizes;
+};
 
 } // namespace
 
@@ -360,21 +386,20 @@ void paintButtonPicture(QPainter& painter, const QRectF& box, ButtonPicture pict
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(programIconPixmap(size));
-    }
-    return icon;
+    // The sizes a window manager picks its icon from; each is painted for
+    // itself when asked.
+    return QIcon(new PaintedIconEngine(
+        [](QPainter& painter, const QRectF& box, QIcon::Mode) { paintProgramIcon(painter, box); },
+        {{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
 }
 
 QIcon buttonIcon(ButtonPicture picture)
 {
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        icon.addPixmap(buttonPixmap(picture, true, ratio), QIcon::Normal);
-        icon.addPixmap(buttonPixmap(picture, false, ratio), QIcon::Disabled);
-    }
-    return icon;
+    return QIcon(new PaintedIconEngine(
+        [picture](QPainter& painter, const QRectF& box, QIcon::Mode mode) {
+            paintButtonPicture(painter, box, picture, mode != QIcon::Disabled);
+        },
+        {{16, 16}}));
 }
 
 QPixmap arrowPixmap(Arrow arrow, qreal devicePixelRatio)

@@ -363,7 +363,7 @@ void PicturesTest::iconHasAllSizes()
 {
     const QIcon icon = programIcon();
     const QList<QSize> available = icon.availableSizes();
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 32, 48, 64}) {
         QVERIFY2(available.contains(QSize(size, size)), qPrintable(QString::number(size)));
         // Each size is drawn for that size, not an empty placeholder.
         const QImage image = asImage(icon.pixmap(QSize(size, size)));
