@@ -65,14 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // A two-field header fixes the copy's separator to the original's.
     std::string again = std::string("h") + reader.separator() + "h\n";
-    for (const auto& fields : good) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                again += reader.separator();
-            appendField(again, fields[i], reader.separator());
-        }
-        again += "\n";
-    }
+    for (const auto& fields : good)
+        appendLine(again, fields, reader.separator(), "\n");
     CsvReader copy(source(again, step), 16);
     std::size_t n = 0;
     check(copy.readHeader(record) && copy.separator() == reader.separator());

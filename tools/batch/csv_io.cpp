@@ -250,4 +250,15 @@ void appendField(std::string& out, std::string_view value, char separator)
     out += '"';
 }
 
+void appendLine(std::string& out, const std::vector<std::string>& fields, char separator,
+                std::string_view lineEnd)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        appendField(out, fields[i], separator);
+    }
+    out += lineEnd;
+}
+
 } // namespace stromarix::batch

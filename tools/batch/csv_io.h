@@ -97,4 +97,8 @@ private:
 // Appends one field, quoted when it holds the separator, a quote or a line end.
 void appendField(std::string& out, std::string_view value, char separator);
 
+// Appends a header or any other list of fields as one line, ended by lineEnd.
+void appendLine(std::string& out, const std::vector<std::string>& fields, char separator,
+                std::string_view lineEnd);
+
 } // namespace stromarix::batch

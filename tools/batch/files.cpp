@@ -81,8 +81,12 @@ InputFile::InputFile(const std::string& path) : m_path(path)
         m_device = st.st_dev;
         m_inode = st.st_ino;
     }
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode)) {
+        // The destructor does not run for a constructor that throws.
+        if (m_fd > 0)
+            ::close(m_fd);
         throw StartError("the input " + path + " is a folder, not a file");
+    }
 }
 
 InputFile::~InputFile()
@@ -102,19 +106,27 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
     }
 }
 
+namespace {
+
+// Whether st is the input's own file (a hard link or symlink to it counts).
+bool isInput(const struct stat& st, const InputFile& input) noexcept
+{
+    return input.isRegularFile() && st.st_dev == input.device() && st.st_ino == input.inode();
+}
+
+} // namespace
+
 bool isInputFile(int fd, const InputFile& input) noexcept
 {
     struct stat st {};
-    return input.isRegularFile() && ::fstat(fd, &st) == 0 && st.st_dev == input.device() &&
-           st.st_ino == input.inode();
+    return ::fstat(fd, &st) == 0 && isInput(st, input);
 }
 
 OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(path)
 {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && input.isRegularFile() && st.st_dev == input.device() &&
-        st.st_ino == input.inode())
+    if (exists && isInput(st, input))
         throw StartError("refusing to write over the input file " + path +
                          "; name another output file with -o");
     if (exists && S_ISDIR(st.st_mode))

@@ -1,5 +1,6 @@
 #include "row.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace stromarix::batch {
@@ -12,12 +13,6 @@ constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestI
 constexpr std::string_view kPasses = "passes";
 constexpr std::string_view kEnded = "ended";
 constexpr std::string_view kMessage = "message";
-
-bool isMovement(Cell c) noexcept
-{
-    const int i = index(c) % 5;
-    return isVolumeCell(c) && i >= 1 && i <= 3;
-}
 
 std::string_view trimmed(std::string_view s) noexcept
 {
@@ -104,9 +99,14 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             missing += (missing.empty() ? "" : ", ") + std::string(cellName(c));
     }
     if (!missing.empty()) {
-        error = "the header row lacks the column(s) " + missing +
-                "; it must name EastIn, SouthIn, WestIn, NorthIn, EastOut, SouthOut, WestOut and "
-                "NorthOut, separated by ',' or ';'";
+        std::string required;
+        for (std::size_t i = 0; i < kTotals.size(); ++i)
+            required += std::string(i == 0                    ? ""
+                                    : i + 1 == kTotals.size() ? " and "
+                                                              : ", ") +
+                        std::string(cellName(kTotals[i]));
+        error = "the header row lacks the column(s) " + missing + "; it must name " + required +
+                ", separated by ',' or ';'";
         return {};
     }
 
@@ -126,10 +126,8 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             layout.m_outputHeader.emplace_back(name);
         }
     };
-    for (Cell c : movementCells()) {
-        layout.m_hasMovementColumns = layout.m_hasMovementColumns || layout.column(c) >= 0;
+    for (Cell c : movementCells())
         add(OutputColumn::Kind::Cell, c, cellName(c), layout.column(c));
-    }
     for (int i = kVolumeCellCount; i < kCellCount; ++i)
         add(OutputColumn::Kind::Cell, cellAt(i), cellName(cellAt(i)), layout.column(cellAt(i)));
     add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
@@ -155,15 +153,16 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 " fields where the header row has " + std::to_string(layout.inputColumns());
     } else {
         calculated = true;
-        bool typed = false; // any movement value given
         for (int i = 0; i < kVolumeCellCount; ++i) {
             const int col = layout.column(cellAt(i));
-            if (col < 0)
-                continue;
-            const std::string& text = record.fields[static_cast<std::size_t>(col)];
-            sheet.SetText(cellAt(i), text);
-            typed = typed || (isMovement(cellAt(i)) && !text.empty());
+            if (col >= 0)
+                sheet.SetText(cellAt(i), record.fields[static_cast<std::size_t>(col)]);
         }
+        // Any movement value given means the row brings its own starting point.
+        const bool typed = std::ranges::any_of(movementCells(), [&](Cell c) {
+            const int col = layout.column(c);
+            return col >= 0 && !record.fields[static_cast<std::size_t>(col)].empty();
+        });
         std::int32_t started = 0;
         try {
             warning = BalanceWarning(sheet);
@@ -188,10 +187,10 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             if (const std::optional<Cell> cell = offendingCell(sheet, e.what()))
                 error += std::string(cellName(*cell)) + ": ";
             error += e.what();
-            passes = started;
-            result.end = RowEnd::Error;
         } catch (const ArithmeticError& e) {
             error = lineLabel(record.line) + e.what();
+        }
+        if (!error.empty()) {
             passes = started;
             result.end = RowEnd::Error;
         }
@@ -235,17 +234,6 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
     }
     out += lineEnd;
     return result;
-}
-
-void appendLine(std::string& out, const std::vector<std::string>& fields, char separator,
-                std::string_view lineEnd)
-{
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        appendField(out, fields[i], separator);
-    }
-    out += lineEnd;
 }
 
 } // namespace stromarix::batch

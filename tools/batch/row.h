@@ -40,14 +40,12 @@ public:
     std::size_t inputColumns() const noexcept { return m_inputColumns; }
     // The input column of a cell, or -1.
     int column(Cell c) const noexcept { return m_column[static_cast<std::size_t>(index(c))]; }
-    bool hasMovementColumns() const noexcept { return m_hasMovementColumns; }
     const std::vector<OutputColumn>& output() const noexcept { return m_output; }
     const std::vector<std::string>& outputHeader() const noexcept { return m_outputHeader; }
 
 private:
     std::size_t m_inputColumns = 0;
     std::array<int, kCellCount> m_column{};
-    bool m_hasMovementColumns = false;
     std::vector<OutputColumn> m_output;
     std::vector<std::string> m_outputHeader;
 };
@@ -60,9 +58,5 @@ struct RowResult {
 // Runs the row's actions and appends its output line (ended by `lineEnd`).
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
                      char separator, std::string_view lineEnd, std::string& out);
-
-// Appends a header or any other list of plain fields as one line.
-void appendLine(std::string& out, const std::vector<std::string>& fields, char separator,
-                std::string_view lineEnd);
 
 } // namespace stromarix::batch
