@@ -46,7 +46,7 @@ TEST_P(Calibration, EndsByTheStopRule)
     EXPECT_EQ(r.passes, c.passes);
     EXPECT_EQ(r.cycleLength, 0);
     for (std::size_t i = 0; i < 12; ++i) {
-        const Cell m = cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3));
+        const Cell m = movementCell(i);
         EXPECT_EQ(s.Read(m), c.movements[i]) << cellName(m);
     }
     EXPECT_EQ(differenceCells(s), c.differences);
@@ -191,8 +191,7 @@ TEST_P(CalibrationFails, StopsWhereTheErrorIs)
     const CalibrationFailure& c = GetParam();
     VolumeSheet s = sheetWithTotals(c.in, c.out);
     setMovements(s, c.typed);
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        s.SetText(cellAt(i), "old");
+    markDifferencesOld(s);
 
     int passes = 0;
     int yields = 0;
@@ -210,7 +209,7 @@ TEST_P(CalibrationFails, StopsWhereTheErrorIs)
         EXPECT_EQ(std::string(e.what()), c.message);
     }
     for (std::size_t i = 0; i < 12; ++i) {
-        const Cell m = cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3));
+        const Cell m = movementCell(i);
         EXPECT_EQ(s.Text(m), std::to_string(c.after[i])) << cellName(m);
     }
     for (std::size_t i = 0; i < 8; ++i) {

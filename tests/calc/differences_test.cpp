@@ -120,8 +120,7 @@ VolumeSheet failureFixture()
     VolumeSheet s;
     for (int i = 0; i < kVolumeCellCount; ++i)
         s.Write(cellAt(i), 10 + i);
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        s.SetText(cellAt(i), "old");
+    markDifferencesOld(s);
     return s;
 }
 

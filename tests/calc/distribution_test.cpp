@@ -96,8 +96,7 @@ TEST_P(Distribution, SplitsEntriesByExits)
     s.SetText(Cell::WestStraight, "junk");
     Distribute(s);
     for (std::size_t i = 0; i < 12; ++i)
-        EXPECT_EQ(s.Read(cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3))), c.movements[i])
-            << cellName(cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3)));
+        EXPECT_EQ(s.Read(movementCell(i)), c.movements[i]) << cellName(movementCell(i));
     EXPECT_EQ(differenceCells(s), c.differences);
 }
 
@@ -149,8 +148,7 @@ TEST_P(DistributionFails, StopsAtTheFailingStep)
     const DistributionFailure& c = GetParam();
     VolumeSheet s = sheetWithTotals(c.in, c.out);
     setMovements(s, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        s.SetText(cellAt(i), "old");
+    markDifferencesOld(s);
     if (c.useBad)
         s.SetText(c.badCell, "bad");
 
@@ -161,7 +159,7 @@ TEST_P(DistributionFails, StopsAtTheFailingStep)
         EXPECT_EQ(std::string(e.what()), c.message);
     }
     for (std::size_t i = 0; i < 12; ++i) {
-        const Cell m = cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3));
+        const Cell m = movementCell(i);
         EXPECT_EQ(s.Text(m), c.movements[i]) << cellName(m);
     }
     for (int i = kVolumeCellCount; i < kCellCount; ++i)
@@ -227,8 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Distribute, ResultBeyond32BitsIsWrittenThenFailsToRead)
 {
     VolumeSheet s = sheetWithTotals({1000000, 0, 0, 0}, {0, 0, -999999, 1000000});
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        s.SetText(cellAt(i), "old");
+    markDifferencesOld(s);
     try {
         Distribute(s);
         FAIL() << "no error";

@@ -65,18 +65,7 @@ inline void scale(RefState& s, std::int32_t target, const std::array<std::size_t
 
 inline void differences(RefState& s)
 {
-    std::array<std::int64_t, 4> leaving{};
-    std::array<std::int64_t, 4> arriving{};
-    for (std::size_t arm = 0; arm < 4; ++arm)
-        for (std::size_t m = 0; m < 3; ++m) {
-            const std::int64_t x = s.v[arm * 5 + 1 + m];
-            leaving[arm] += x;
-            arriving[static_cast<std::size_t>(kDestinationOf[arm][m])] += x;
-        }
-    for (std::size_t arm = 0; arm < 4; ++arm) {
-        s.d[arm * 2] = wrap32(s.v[arm * 5] - leaving[arm]);
-        s.d[arm * 2 + 1] = wrap32(arriving[arm] - s.v[arm * 5 + 4]);
-    }
+    s.d = differencesOf(s.v);
 }
 
 } // namespace detail

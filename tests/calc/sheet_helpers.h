@@ -27,15 +27,10 @@ inline std::int32_t wrap32(std::int64_t v)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-// The eight differences in cell order (EastInDiff, EastOutDiff, SouthInDiff,
-// ...), summed in 64 bits and then wrapped to 32, or nothing when a volume
-// cell does not read.
-inline std::optional<std::array<std::int32_t, 8>> expectedDifferences(const VolumeSheet& sheet)
+// The eight differences of twenty volume values, in cell order (EastInDiff,
+// EastOutDiff, SouthInDiff, ...), summed in 64 bits and then wrapped to 32.
+inline std::array<std::int32_t, 8> differencesOf(const std::array<std::int32_t, 20>& v)
 {
-    std::array<std::int32_t, 20> v{};
-    for (int i = 0; i < kVolumeCellCount; ++i)
-        if (!sheet.TryRead(cellAt(i), v[static_cast<std::size_t>(i)]))
-            return std::nullopt;
     std::array<std::int64_t, 4> leaving{};
     std::array<std::int64_t, 4> arriving{};
     for (std::size_t arm = 0; arm < 4; ++arm)
@@ -50,6 +45,17 @@ inline std::optional<std::array<std::int32_t, 8>> expectedDifferences(const Volu
         d[arm * 2 + 1] = wrap32(arriving[arm] - v[arm * 5 + 4]);
     }
     return d;
+}
+
+// The differences of the sheet's volumes, or nothing when a volume cell does
+// not read.
+inline std::optional<std::array<std::int32_t, 8>> expectedDifferences(const VolumeSheet& sheet)
+{
+    std::array<std::int32_t, 20> v{};
+    for (int i = 0; i < kVolumeCellCount; ++i)
+        if (!sheet.TryRead(cellAt(i), v[static_cast<std::size_t>(i)]))
+            return std::nullopt;
+    return differencesOf(v);
 }
 
 // The eight difference cells as they stand, in cell order.
@@ -73,12 +79,26 @@ inline VolumeSheet sheetWithTotals(const std::array<std::int64_t, 4>& in,
     return s;
 }
 
-// Twelve movements in sheet order (East right ... North left).
+// The i-th of the twelve movement cells in sheet order (East right ... North
+// left), worked out here rather than taken from the library.
+inline Cell movementCell(std::size_t i)
+{
+    return cellAt(static_cast<int>(i / 3 * 5 + 1 + i % 3));
+}
+
+// Gives the eight difference cells the text "old", so that a test sees which
+// of them a step writes.
+inline void markDifferencesOld(VolumeSheet& s)
+{
+    for (int i = kVolumeCellCount; i < kCellCount; ++i)
+        s.SetText(cellAt(i), "old");
+}
+
+// Twelve movements in sheet order.
 inline void setMovements(VolumeSheet& s, const std::array<std::int64_t, 12>& m)
 {
-    for (std::size_t arm = 0; arm < 4; ++arm)
-        for (std::size_t k = 0; k < 3; ++k)
-            s.Write(cellAt(static_cast<int>(arm * 5 + 1 + k)), m[arm * 3 + k]);
+    for (std::size_t i = 0; i < 12; ++i)
+        s.Write(movementCell(i), m[i]);
 }
 
 } // namespace stromarix::testkit
