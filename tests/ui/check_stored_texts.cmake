@@ -1,6 +1,7 @@
 # Fails when the program file holds the web address, the notice line or the
 # version as readable text (one byte or two bytes a character).
-foreach(text IN ITEMS "stromarix.example" "verkeerskundigen")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+foreach(text IN ITEMS "stromarix.example" "verkeerskundigen" "${version_pattern}")
     file(STRINGS "${PROGRAM}" hits REGEX "${text}")
     if(hits)
         message(FATAL_ERROR "${PROGRAM} holds \"${text}\" as text: ${hits}")

@@ -2,6 +2,7 @@
 // and the full-stop rule.
 #include <QTest>
 
+#include <optional>
 #include <stdexcept>
 
 #include "Berichten.h"
@@ -89,7 +90,7 @@ private slots:
         QFETCH(QString, shown);
 
         ModalWatcher watcher;
-        int answer = -1;
+        std::optional<int> answer; // the error report gives nothing back
         switch (which) {
         case 0:
             answer = ShowInformation(text);
@@ -99,10 +100,10 @@ private slots:
             break;
         default:
             ShowErrorReport(text);
-            answer = QMessageBox::Ok;
             break;
         }
-        QCOMPARE(answer, int(QMessageBox::Ok));
+        if (answer)
+            QCOMPARE(*answer, int(QMessageBox::Ok));
         QCOMPARE(watcher.Boxes().size(), 1);
         const SeenBox& box = watcher.Boxes().front();
         QCOMPARE(box.caption, caption);

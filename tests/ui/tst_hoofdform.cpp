@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
