@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,11 @@ void expectBestOfCycle(const VolumeSheet& s, const CalibrationResult& r, const R
     EXPECT_EQ(r.end, CalibrationEnd::Cycle);
     EXPECT_EQ(r.cycleLength, run.cycleLength);
 
-    const auto first = run.states.begin() + run.cycleStart;
-    const auto last = first + run.cycleLength;
+    const std::span<const RefState> cycle = cycleOf(run);
     const RefState end = stateOf(s);
-    const auto at = std::find(first, last, end);
-    ASSERT_NE(at, last) << "ended on a state outside the cycle";
-
-    std::int64_t best = INT64_MAX;
-    for (auto it = first; it != last; ++it)
-        best = std::min(best, imbalanceOf(*it));
-    EXPECT_EQ(imbalanceOf(end), best);
+    ASSERT_NE(std::find(cycle.begin(), cycle.end(), end), cycle.end())
+        << "ended on a state outside the cycle";
+    EXPECT_EQ(imbalanceOf(end), imbalanceOf(firstBestOfCycle(run)));
 }
 
 TEST(CalibrationEnd, CycleEndsOnItsBestState)
@@ -88,14 +84,7 @@ TEST(CalibrationEnd, CycleKeepsTheFirstOfEqualBestStates)
     const CalibrationResult r = Calibrate(s);
     ASSERT_EQ(r.end, CalibrationEnd::Cycle);
 
-    const auto first = run.states.begin() + run.cycleStart;
-    const auto last = first + run.cycleLength;
-    std::int64_t best = INT64_MAX;
-    for (auto it = first; it != last; ++it)
-        best = std::min(best, imbalanceOf(*it));
-    const auto firstBest =
-        std::find_if(first, last, [best](const RefState& x) { return imbalanceOf(x) == best; });
-    EXPECT_EQ(stateOf(s), *firstBest);
+    EXPECT_EQ(stateOf(s), firstBestOfCycle(run));
 }
 
 struct BoundCase {

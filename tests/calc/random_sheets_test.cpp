@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 
 using namespace stromarix;
@@ -155,13 +156,9 @@ TEST_P(RandomSheets, CalibrationEndsAndDifferencesAgree)
                 EXPECT_EQ(r.cycleLength, run.cycleLength);
                 EXPECT_LT(run.cycleStart, r.passes);
                 {
-                    const auto first = run.states.begin() + run.cycleStart;
-                    const auto last = first + run.cycleLength;
-                    EXPECT_NE(std::find(first, last, stateOf(s)), last);
-                    std::int64_t best = INT64_MAX;
-                    for (auto it = first; it != last; ++it)
-                        best = std::min(best, imbalanceOf(*it));
-                    EXPECT_EQ(imbalanceOf(stateOf(s)), best);
+                    const std::span<const RefState> cycle = cycleOf(run);
+                    EXPECT_NE(std::find(cycle.begin(), cycle.end(), stateOf(s)), cycle.end());
+                    EXPECT_EQ(imbalanceOf(stateOf(s)), imbalanceOf(firstBestOfCycle(run)));
                 }
                 break;
             case CalibrationEnd::Bound:

@@ -7,8 +7,10 @@
 
 #include "sheet_helpers.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -121,6 +123,21 @@ inline RefRun runReference(RefState s, std::array<std::int32_t, 8> stored, int m
         }
     }
     return run;
+}
+
+// The states of the run's cycle, in the order first reached.
+inline std::span<const RefState> cycleOf(const RefRun& run)
+{
+    return {run.states.data() + run.cycleStart, static_cast<std::size_t>(run.cycleLength)};
+}
+
+// The first reached of the cycle's states with the smallest imbalance.
+inline const RefState& firstBestOfCycle(const RefRun& run)
+{
+    const std::span<const RefState> cycle = cycleOf(run);
+    return *std::min_element(cycle.begin(), cycle.end(), [](const RefState& a, const RefState& b) {
+        return imbalanceOf(a) < imbalanceOf(b);
+    });
 }
 
 } // namespace stromarix::testkit
