@@ -15,11 +15,14 @@ QFont FormFont(int pixelSize)
 {
     QFont font;
     const QString wanted = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::families().contains(wanted))
+    if (QFontDatabase::families().contains(wanted)) {
         font.setFamily(wanted);
-    else
+        font.setStyleHint(QFont::SansSerif);
+    } else {
+        // Same family and hint as Qt's default font, so that where the sizes
+        // meet the two share one loaded font.
         font.setFamilies({QStringLiteral("Sans Serif")});
-    font.setStyleHint(QFont::SansSerif);
+    }
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -38,17 +41,15 @@ TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, co
                QWidget* parent)
     : QLabel(text, parent), m_rightAligned(rightAligned)
 {
-    // The font first: the right edge of a right-aligned label is where its
-    // first text ends.
     setFont(font);
     setTextFormat(Qt::PlainText);
     setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     setMargin(0);
     setIndent(0);
     move(topLeft);
-    FitToText();
-    m_rightEdge = geometry().right();
-    m_placed = true;
+    // Measured when first shown, not here: the info window's labels would
+    // otherwise load the bold font at start-up, for a window that may never
+    // open. (Polish is too early; it reaches hidden child windows too.)
 }
 
 void TLabel::SetCaption(const QString& text)
@@ -56,7 +57,20 @@ void TLabel::SetCaption(const QString& text)
     if (text == this->text())
         return;
     setText(text);
-    FitToText();
+    if (m_fitted)
+        FitToText();
+}
+
+bool TLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show && !m_fitted) {
+        // The right edge of a right-aligned label is where its text at this
+        // point ends.
+        FitToText();
+        m_rightEdge = geometry().right();
+        m_fitted = true;
+    }
+    return QLabel::event(event);
 }
 
 void TLabel::FitToText()
@@ -79,8 +93,7 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 void TLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    // The constructor fits the label once it stands in its place.
-    if (event->type() == QEvent::FontChange && m_placed)
+    if (event->type() == QEvent::FontChange && m_fitted)
         FitToText();
 }
 

@@ -38,6 +38,7 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -46,7 +47,7 @@ private:
 
     bool m_rightAligned;
     int m_rightEdge = 0;
-    bool m_placed = false;
+    bool m_fitted = false;
 };
 
 // One of the twelve movement arrows, painted at the widget's own scale.

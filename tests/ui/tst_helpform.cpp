@@ -170,16 +170,27 @@ private slots:
         QCOMPARE(Child<TLabel>("Label4")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         QVERIFY(Child<TLabel>("Label4")->font().underline());
         QCOMPARE(Child<TLabel>("Label4")->cursor().shape(), Qt::PointingHandCursor);
-        // Each info text fits inside the group's frame.
-        const QRect inside = info->rect().adjusted(0, 0, -2, -2);
-        for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
-            TLabel* label = Child<TLabel>(name);
-            QCOMPARE(label->x(), 50);
-            QVERIFY2(label->width() >= QFontMetrics(label->font()).horizontalAdvance(label->text()),
-                     name);
-            QVERIFY2(inside.contains(label->geometry()), name);
-        }
         QVERIFY(Child<QPushButton>("BitBtn1")->sizeHint().width() <= 85);
+
+        // Each info text fits inside the group's frame, as the window shows.
+        // The labels measure themselves on first showing, so look while open.
+        ModalWatcher watcher;
+        QStringList misfits;
+        int looked = 0;
+        watcher.Expect([&](QWidget*) {
+            const QRect inside = info->rect().adjusted(0, 0, -2, -2);
+            for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+                const TLabel* label = Child<TLabel>(name);
+                const QFontMetrics metrics(label->font());
+                if (label->x() != 50 || label->width() < metrics.horizontalAdvance(label->text()) ||
+                    label->height() < metrics.height() || !inside.contains(label->geometry()))
+                    misfits.append(QLatin1String(name));
+                ++looked;
+            }
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(looked, 4);
+        QCOMPARE(misfits, QStringList());
     }
 
     void helpTextReadOnlyButSelectable()
