@@ -264,7 +264,10 @@ void THoofdForm::CreateControls()
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const FieldRow& row = kFields[i];
-        auto* edit = new QLineEdit(QStringLiteral("0"), Panel2);
+        // Text after construction: a line edit lays out its first text once
+        // per font it passes through while being built, and shaping is dear.
+        auto* edit = new QLineEdit(Panel2);
+        edit->setText(QStringLiteral("0"));
         edit->setObjectName(QLatin1String(row.name));
         edit->setGeometry(QRect(row.topLeft, QSize(41, 21)));
         edit->setAccessibleName(FieldAccessibleName(cellAt(static_cast<int>(i))));
