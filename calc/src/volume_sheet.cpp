@@ -91,7 +91,9 @@ std::optional<Cell> cellFromName(std::string_view name) noexcept
     return std::nullopt;
 }
 
-ConversionError::ConversionError(std::string_view text) : std::runtime_error(messageFor(text)) {}
+ConversionError::ConversionError(std::string_view text, Cell cell)
+    : std::runtime_error(messageFor(text)), m_cell(cell)
+{}
 
 std::optional<std::int32_t> parseInteger(std::string_view text) noexcept
 {

@@ -206,7 +206,9 @@ TEST(Row, SomeMovementsEmptyIsTheWindowsConversionError)
                 withMovements({"100", "100", "100", "100", "100", "100", "100", "100"}, movements));
     EXPECT_EQ(p.result.end, RowEnd::Error);
     EXPECT_EQ(p.row.at("ended"), "error");
-    EXPECT_EQ(p.row.at("message"), "line 7: '' is not a valid integer value");
+    // Eleven cells hold the same empty text; the message names the one the
+    // calibration read, the first movement.
+    EXPECT_EQ(p.row.at("message"), "line 7: EastRight: '' is not a valid integer value");
     EXPECT_EQ(p.row.at("passes"), "1");
 }
 

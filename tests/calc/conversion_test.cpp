@@ -94,6 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"InnerBlank", " 1 2"}, Unreadable{"HexWithH", "1Fh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Conversion, ErrorNamesTheCellThatWasRead)
+{
+    // Every cell holds the same bad text, so only the error can tell which
+    // one failed.
+    VolumeSheet s;
+    for (int i = 0; i < kCellCount; ++i)
+        s.SetText(cellAt(i), "x");
+    for (int i = 0; i < kCellCount; ++i) {
+        try {
+            (void)s.Read(cellAt(i));
+            ADD_FAILURE() << cellName(cellAt(i)) << " was read";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.cell(), cellAt(i)) << cellName(cellAt(i));
+        }
+    }
+}
+
 TEST(Conversion, UnreadableCellReadsOnceItsTextIsMended)
 {
     VolumeSheet s;

@@ -139,7 +139,7 @@ private slots:
         RunReported([kind] {
             switch (kind) {
             case 0:
-                throw ConversionError("");
+                throw ConversionError("", Cell::EastIn);
             case 1:
                 throw ArithmeticError("Invalid floating point operation");
             case 2:

@@ -28,24 +28,6 @@ std::string lineLabel(std::int64_t line)
     return "line " + std::to_string(line) + ": ";
 }
 
-// The one cell whose text gives this conversion message, if only one does:
-// the calculation's message quotes the text but does not name the cell.
-std::optional<Cell> offendingCell(const VolumeSheet& sheet, std::string_view message)
-{
-    std::optional<Cell> found;
-    for (int i = 0; i < kVolumeCellCount; ++i) {
-        std::int32_t value = 0;
-        if (sheet.TryRead(cellAt(i), value))
-            continue;
-        if (ConversionError(sheet.Text(cellAt(i))).what() != message)
-            continue;
-        if (found)
-            return std::nullopt;
-        found = cellAt(i);
-    }
-    return found;
-}
-
 } // namespace
 
 std::string_view endName(RowEnd end) noexcept
@@ -183,10 +165,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                                                               : RowEnd::Stable;
             }
         } catch (const ConversionError& e) {
-            error = lineLabel(record.line);
-            if (const std::optional<Cell> cell = offendingCell(sheet, e.what()))
-                error += std::string(cellName(*cell)) + ": ";
-            error += e.what();
+            error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " + e.what();
         } catch (const ArithmeticError& e) {
             error = lineLabel(record.line) + e.what();
         }

@@ -126,10 +126,15 @@ std::array<Cell, 12> movementCells() noexcept;
 std::string_view cellName(Cell c) noexcept;
 std::optional<Cell> cellFromName(std::string_view name) noexcept;
 
-// A cell text that is not a valid integer.
+// A cell text that is not a valid integer. The message quotes the text; the
+// cell is kept beside it for callers that must say where it stands.
 class ConversionError final : public std::runtime_error {
 public:
-    explicit ConversionError(std::string_view text);
+    ConversionError(std::string_view text, Cell cell);
+    Cell cell() const noexcept { return m_cell; }
+
+private:
+    Cell m_cell;
 };
 
 // A zero divisor in the proportional update.
@@ -182,7 +187,7 @@ public:
         const Entry& e = m_cells[index(c)];
         if (e.valid) [[likely]]
             return e.value;
-        throw ConversionError(Text(c));
+        throw ConversionError(Text(c), c);
     }
     // Like Read, but says false instead of throwing.
     bool TryRead(Cell c, std::int32_t& value) const noexcept
