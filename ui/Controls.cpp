@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace stromarix::ui {
 
@@ -57,7 +58,24 @@ void TLabel::SetCaption(const QString& text)
     if (text == this->text())
         return;
     setText(text);
-    if (m_fitted)
+    if (!m_fitted)
+        return; // measured when first shown
+    if (m_holdFit)
+        m_fitPending = true;
+    else
+        FitToText();
+}
+
+void TLabel::HoldFit(bool hold)
+{
+    m_holdFit = hold;
+    if (!hold)
+        FitHeld();
+}
+
+void TLabel::FitHeld()
+{
+    if (std::exchange(m_fitPending, false))
         FitToText();
 }
 

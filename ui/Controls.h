@@ -34,6 +34,12 @@ public:
     void SetCaption(const QString& text);
     bool RightAligned() const noexcept { return m_rightAligned; }
 
+    // While held, a new caption takes its text at once but is measured only
+    // by FitHeld(): the main window holds its counters during a calibration
+    // and fits them once per painted frame, not at every pass.
+    void HoldFit(bool hold);
+    void FitHeld();
+
 signals:
     void clicked();
 
@@ -48,6 +54,8 @@ private:
     bool m_rightAligned;
     int m_rightEdge = 0;
     bool m_fitted = false;
+    bool m_holdFit = false;
+    bool m_fitPending = false;
 };
 
 // One of the twelve movement arrows, painted at the widget's own scale.

@@ -387,6 +387,7 @@ bool THoofdForm::CalibrationYield()
     // would take most of the calibration's time.
     const bool frameDue = !m_lastFrame.isValid() || m_lastFrame.elapsed() >= kFrameMs;
     if (frameDue) {
+        FitHeldCounters();
         // Qt may put off the update this schedules; paint the frame now.
         setUpdatesEnabled(true);
         repaint();
@@ -396,6 +397,20 @@ bool THoofdForm::CalibrationYield()
     if (frameDue)
         setUpdatesEnabled(false);
     return !m_closing;
+}
+
+void THoofdForm::HoldCounterFits(bool hold)
+{
+    Label21->HoldFit(hold);
+    for (TLabel* label : m_diffLabels)
+        label->HoldFit(hold);
+}
+
+void THoofdForm::FitHeldCounters()
+{
+    Label21->FitHeld();
+    for (TLabel* label : m_diffLabels)
+        label->FitHeld();
 }
 
 void THoofdForm::BitBtn1Click()
@@ -410,6 +425,7 @@ void THoofdForm::BitBtn2Click()
         if (m_helpForm) {
             // Opened during a calibration, between two frames: the window
             // must still paint what the help window uncovers.
+            FitHeldCounters();
             setUpdatesEnabled(true);
             m_helpForm->exec();
             if (isVisible())
@@ -447,6 +463,7 @@ void THoofdForm::BitBtn4Click()
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);
     m_busy = true;
+    HoldCounterFits(true);
 
     CalibrationHooks hooks;
     hooks.PassStarted = [self](std::int32_t pass) {
@@ -470,6 +487,7 @@ void THoofdForm::BitBtn4Click()
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     ShowChangedCells();
+    HoldCounterFits(false);
     const bool closing = std::exchange(m_closing, false);
     if (error)
         ShowErrorReport(*error);

@@ -67,6 +67,10 @@ private:
     void ShowChangedCells();
     void ShowPass(std::int32_t pass);
     bool CalibrationYield();
+    // The pass label and the difference labels, which a calibration keeps
+    // changing.
+    void HoldCounterFits(bool hold);
+    void FitHeldCounters();
     void ShowCalibrationEnd(const CalibrationResult& result);
 
     VolumeSheet m_sheet;

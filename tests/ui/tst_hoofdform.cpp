@@ -633,18 +633,33 @@ private slots:
         m_form->SetMaxPasses(3000);
 
         struct PaintCounter final : QObject {
-            QList<int> painted; // the pass number shown at each paint
+            QObject* passLabel = nullptr;
+            QList<int> painted;  // the pass number shown at each paint
+            QStringList misfits; // a counter painted narrower than its text
             bool eventFilter(QObject* watched, QEvent* event) override
             {
-                if (event->type() == QEvent::Paint)
-                    painted.append(static_cast<QLabel*>(watched)->text().mid(9).toInt());
+                if (event->type() != QEvent::Paint)
+                    return false;
+                const auto* label = static_cast<QLabel*>(watched);
+                if (watched == passLabel)
+                    painted.append(label->text().mid(9).toInt());
+                const QFontMetrics metrics(label->font());
+                if (label->width() < metrics.horizontalAdvance(label->text()) ||
+                    label->height() < metrics.height())
+                    misfits.append(label->objectName() + QLatin1Char(' ') + label->text());
                 return false;
             }
         } counter;
-        Label("Label21")->installEventFilter(&counter);
+        // The counters are measured once per frame during a calibration;
+        // every frame must still show them whole.
+        counter.passLabel = Label("Label21");
+        const QList<TLabel*> counters = m_form->findChildren<TLabel*>();
+        for (TLabel* label : counters)
+            label->installEventFilter(&counter);
         Button("BitBtn4")->click();
         QCOMPARE(watcher.Boxes().size(), 1); // the bound's box
         QCOMPARE(ShownPass(), 3000);
+        QCOMPARE(counter.misfits, QStringList());
 
         QVERIFY2(counter.painted.size() >= 2, "the progress was never painted mid-way");
         QVERIFY(counter.painted.front() < 3000);
@@ -658,7 +673,8 @@ private slots:
         const qsizetype before = counter.painted.size();
         Label("Label21")->setText(QStringLiteral("Iteratie 7"));
         QTRY_VERIFY(counter.painted.size() > before && counter.painted.back() == 7);
-        Label("Label21")->removeEventFilter(&counter);
+        for (TLabel* label : counters)
+            label->removeEventFilter(&counter);
     }
 
     void closingDuringCalibration()
