@@ -40,7 +40,7 @@ void CentreOnScreen(QWidget* window)
 
 TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,
                QWidget* parent)
-    : QLabel(text, parent), m_rightAligned(rightAligned)
+    : QLabel(text, parent), m_rightAligned(rightAligned), m_firstText(text)
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
@@ -82,19 +82,26 @@ void TLabel::FitHeld()
 bool TLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && !m_fitted) {
-        // The right edge of a right-aligned label is where its text at this
-        // point ends.
+        // A right-aligned label's right edge is where its first text ends,
+        // whatever it holds by now.
+        if (m_rightAligned)
+            m_rightEdge = x() + TextSize(m_firstText).width() - 1;
+        m_firstText.clear();
         FitToText();
-        m_rightEdge = geometry().right();
         m_fitted = true;
     }
     return QLabel::event(event);
 }
 
-void TLabel::FitToText()
+QSize TLabel::TextSize(const QString& text) const
 {
     const QFontMetrics metrics(font());
-    const QSize size(std::max(1, metrics.horizontalAdvance(text())), metrics.height());
+    return {std::max(1, metrics.horizontalAdvance(text)), metrics.height()};
+}
+
+void TLabel::FitToText()
+{
+    const QSize size = TextSize(text());
     if (m_rightAligned && m_rightEdge != 0)
         setGeometry(m_rightEdge - size.width() + 1, y(), size.width(), size.height());
     else

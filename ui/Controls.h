@@ -49,10 +49,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QSize TextSize(const QString& text) const;
     void FitToText();
 
     bool m_rightAligned;
     int m_rightEdge = 0;
+    QString m_firstText; // until first shown
     bool m_fitted = false;
     bool m_holdFit = false;
     bool m_fitPending = false;

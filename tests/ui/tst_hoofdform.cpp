@@ -215,6 +215,24 @@ private slots:
                      c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
     }
 
+    void labelsPlacedAlikeWhenChangedBeforeShowing()
+    {
+        // Labels measure themselves when first shown; one whose text changed
+        // before that must still stand where it would have stood otherwise.
+        const QString wide = QStringLiteral("-2147483648");
+        THoofdForm early;
+        for (TLabel* label : early.findChildren<TLabel*>())
+            label->SetCaption(wide);
+        early.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        for (TLabel* label : m_form->findChildren<TLabel*>()) {
+            label->SetCaption(wide);
+            const TLabel* twin = early.findChild<TLabel*>(label->objectName());
+            QVERIFY(twin);
+            QCOMPARE(twin->geometry(), label->geometry());
+        }
+    }
+
     void differenceLabels_data()
     {
         QTest::addColumn<QString>("name");
