@@ -60,7 +60,8 @@ void TLabel::SetCaption(const QString& text)
     setText(text);
     if (!m_fitted)
         return; // measured when first shown
-    if (m_holdFit)
+    // Held only while nothing can paint the label before FitHeld().
+    if (m_holdFit && !updatesEnabled())
         m_fitPending = true;
     else
         FitToText();

@@ -34,9 +34,10 @@ public:
     void SetCaption(const QString& text);
     bool RightAligned() const noexcept { return m_rightAligned; }
 
-    // While held, a new caption takes its text at once but is measured only
-    // by FitHeld(): the main window holds its counters during a calibration
-    // and fits them once per painted frame, not at every pass.
+    // While held and while its window's painting is off, a new caption takes
+    // its text at once but is measured only by FitHeld(): the main window
+    // holds its counters during a calibration and fits them once per painted
+    // frame, not at every pass.
     void HoldFit(bool hold);
     void FitHeld();
 

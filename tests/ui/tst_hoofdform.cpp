@@ -215,6 +215,29 @@ private slots:
                      c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
     }
 
+    void heldLabelWaitsOnlyWhileNothingPaints()
+    {
+        TLabel* label = Label("Label21");
+        const auto fits = [label] {
+            return label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+        };
+        label->HoldFit(true);
+        // Painting on: measured at once, hold or not.
+        label->SetCaption(QStringLiteral("Iteratie 100000"));
+        QVERIFY(fits());
+        // Painting off: measured by FitHeld, before the next frame.
+        m_form->setUpdatesEnabled(false);
+        label->SetCaption(QStringLiteral("Iteratie 1000000000"));
+        QVERIFY(!fits());
+        label->FitHeld();
+        QVERIFY(fits());
+        label->SetCaption(QStringLiteral("Iteratie 20000000000"));
+        QVERIFY(!fits());
+        m_form->setUpdatesEnabled(true);
+        label->HoldFit(false); // releasing fits what is pending
+        QVERIFY(fits());
+    }
+
     void labelsPlacedAlikeWhenChangedBeforeShowing()
     {
         // Labels measure themselves when first shown; one whose text changed
