@@ -1,6 +1,7 @@
 #include "HelpUnit.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -8,6 +9,9 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Berichten.h"
 #include "CharCodes.h"
@@ -156,8 +160,41 @@ void THelpForm::Label4Click()
     RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
 }
 
+void THelpForm::FitHelpText()
+{
+    // The help lines were written for "MS Sans Serif". A wider fallback font
+    // would break them mid-sentence; narrow it just enough that each stays
+    // one line, keeping its family and pixel size.
+    const int room = Memo1->viewport()->width() -
+                     2 * static_cast<int>(std::ceil(Memo1->document()->documentMargin())) -
+                     Memo1->cursorWidth();
+    const QStringList lines = HelpText().split(QChar(u'\n'));
+    const auto widest = [&lines](const QFont& font) {
+        const QFontMetrics metrics(font);
+        int width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    QFont font = Memo1->font();
+    const int natural = widest(font);
+    if (room <= 0 || natural <= room)
+        return;
+    // Advances round per glyph, so step down until the widest line fits.
+    constexpr int kNarrowest = 50;
+    int stretch = std::max(kNarrowest, 100 * room / natural);
+    font.setStretch(stretch);
+    while (stretch > kNarrowest && widest(font) > room)
+        font.setStretch(--stretch);
+    Memo1->setFont(font);
+}
+
 void THelpForm::showEvent(QShowEvent* event)
 {
+    if (!m_helpTextFitted) {
+        m_helpTextFitted = true;
+        FitHelpText();
+    }
     CentreOnScreen(this);
     m_activatePending = true;
     QDialog::showEvent(event);

@@ -35,6 +35,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FitHelpText();
+
     QGroupBox* GroupBox1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
@@ -45,6 +47,7 @@ private:
     TLabel* Label4 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     bool m_activatePending = false;
+    bool m_helpTextFitted = false; // on first showing
 };
 
 } // namespace stromarix::ui

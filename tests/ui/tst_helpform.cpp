@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <memory>
@@ -191,6 +193,32 @@ private slots:
         m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
         QCOMPARE(looked, 4);
         QCOMPARE(misfits, QStringList());
+    }
+
+    void helpLinesStayWhole()
+    {
+        // Each of the 25 lines shows as one line, also in a fallback font
+        // wider than the one the text was written for; the font keeps the
+        // window's family and pixel size.
+        ModalWatcher watcher;
+        auto* memo = Child<QPlainTextEdit>("Memo1");
+        QList<int> broken;
+        int blocks = 0;
+        QFont font;
+        watcher.Expect([&](QWidget*) {
+            QCoreApplication::processEvents(); // let the text lay itself out
+            blocks = memo->document()->blockCount();
+            for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+                if (!b.layout() || b.layout()->lineCount() != 1)
+                    broken.append(b.blockNumber() + 1);
+            }
+            font = memo->font();
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(blocks, 25);
+        QCOMPARE(broken, QList<int>());
+        QCOMPARE(font.families(), m_help->font().families());
+        QCOMPARE(font.pixelSize(), 11);
     }
 
     void helpTextReadOnlyButSelectable()
