@@ -174,7 +174,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
                         return chunk;
                     }) &
                 tbb::make_filter<std::shared_ptr<Chunk>, void>(
-                    tbb::filter_mode::serial_in_order, [&](std::shared_ptr<Chunk> chunk) {
+                    tbb::filter_mode::serial_in_order, [&](const std::shared_ptr<Chunk>& chunk) {
                         sink.write(chunk->out);
                         add(summary, chunk->counts);
                         progress.update(summary.rows, chunk->bytesRead);
