@@ -113,6 +113,23 @@ void entryHalfPass(VolumeSheet& sheet)
     }
 }
 
+// One pass: the exit half-pass, the differences, the entry half-pass, the
+// differences, with a yield after each step. False when a yield says stop.
+template <typename Yield> bool runPass(VolumeSheet& sheet, Yield&& yield)
+{
+    exitHalfPass(sheet);
+    if (!yield())
+        return false;
+    UpdateDifferences(sheet);
+    if (!yield())
+        return false;
+    entryHalfPass(sheet);
+    if (!yield())
+        return false;
+    UpdateDifferences(sheet);
+    return yield();
+}
+
 // The passes again, from an end-of-pass state, on a sheet of its own and
 // without hooks. The same values give the same passes, so this retraces what
 // the calibration did, as long as the user changed nothing in between.
@@ -130,10 +147,7 @@ public:
     bool pass()
     {
         try {
-            exitHalfPass(m_sheet);
-            UpdateDifferences(m_sheet);
-            entryHalfPass(m_sheet);
-            UpdateDifferences(m_sheet);
+            runPass(m_sheet, [] { return true; });
         } catch (const std::runtime_error&) {
             return false;
         }
@@ -383,18 +397,7 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         if (hooks.PassStarted)
             hooks.PassStarted(result.passes);
 
-        exitHalfPass(sheet);
-        if (!yield())
-            return stopped();
-        UpdateDifferences(sheet);
-        if (!yield())
-            return stopped();
-
-        entryHalfPass(sheet);
-        if (!yield())
-            return stopped();
-        UpdateDifferences(sheet);
-        if (!yield())
+        if (!runPass(sheet, yield))
             return stopped();
 
         bool same = true;

@@ -44,10 +44,16 @@ bool isPlainDecimal(const std::string& t) noexcept
     return i < t.size() && t[i] >= '1' && t[i] <= '9';
 }
 
+// |v|, also for the most negative value.
+std::uint64_t magnitude(std::int64_t v) noexcept
+{
+    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 // Writes the decimal form of v so that it ends just before end.
 void writeDecimal(char* end, std::int64_t v) noexcept
 {
-    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::uint64_t m = magnitude(v);
     do {
         *--end = static_cast<char>('0' + m % 10);
         m /= 10;
@@ -59,7 +65,7 @@ void writeDecimal(char* end, std::int64_t v) noexcept
 // Characters in the decimal form of v.
 std::size_t decimalLength(std::int64_t v) noexcept
 {
-    std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    std::uint64_t m = magnitude(v);
     std::size_t n = v < 0 ? 2 : 1;
     for (; m >= 10; m /= 10)
         ++n;
