@@ -32,7 +32,9 @@ constexpr auto kNoticeCodes = Codes("Gratis voor verkeerskundigen");
 
 } // namespace
 
-QString HelpText()
+namespace {
+
+const QStringList& HelpLines()
 {
     static const QStringList lines{
         QStringLiteral("Stromarix is een programma dat intensiteiten verdeelt over de"),
@@ -61,7 +63,14 @@ QString HelpText()
         QStringLiteral("Kijk op onze internetpagina voor meer verkeerskundige "),
         QStringLiteral("software."),
     };
-    return lines.join(QChar(u'\n'));
+    return lines;
+}
+
+} // namespace
+
+QString HelpText()
+{
+    return HelpLines().join(QChar(u'\n'));
 }
 
 THelpForm::THelpForm(QWidget* parent)
@@ -168,11 +177,10 @@ void THelpForm::FitHelpText()
     const int room = Memo1->viewport()->width() -
                      2 * static_cast<int>(std::ceil(Memo1->document()->documentMargin())) -
                      Memo1->cursorWidth();
-    const QStringList lines = HelpText().split(QChar(u'\n'));
-    const auto widest = [&lines](const QFont& font) {
+    const auto widest = [](const QFont& font) {
         const QFontMetrics metrics(font);
         int width = 0;
-        for (const QString& line : lines)
+        for (const QString& line : HelpLines())
             width = std::max(width, metrics.horizontalAdvance(line));
         return width;
     };

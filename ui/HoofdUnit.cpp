@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 #include <utility>
@@ -387,9 +388,8 @@ bool THoofdForm::CalibrationYield()
     // would take most of the calibration's time.
     const bool frameDue = !m_lastFrame.isValid() || m_lastFrame.elapsed() >= kFrameMs;
     if (frameDue) {
-        FitHeldCounters();
+        ResumePainting();
         // Qt may put off the update this schedules; paint the frame now.
-        setUpdatesEnabled(true);
         repaint();
         m_lastFrame.start();
     }
@@ -399,18 +399,25 @@ bool THoofdForm::CalibrationYield()
     return !m_closing;
 }
 
+std::array<TLabel*, kCellCount - kVolumeCellCount + 1> THoofdForm::Counters() const
+{
+    decltype(Counters()) counters{Label21};
+    std::copy(m_diffLabels.begin(), m_diffLabels.end(), counters.begin() + 1);
+    return counters;
+}
+
 void THoofdForm::HoldCounterFits(bool hold)
 {
-    Label21->HoldFit(hold);
-    for (TLabel* label : m_diffLabels)
+    for (TLabel* label : Counters())
         label->HoldFit(hold);
 }
 
-void THoofdForm::FitHeldCounters()
+void THoofdForm::ResumePainting()
 {
-    Label21->FitHeld();
-    for (TLabel* label : m_diffLabels)
+    // What was held back is measured before anything can paint it.
+    for (TLabel* label : Counters())
         label->FitHeld();
+    setUpdatesEnabled(true);
 }
 
 void THoofdForm::BitBtn1Click()
@@ -425,8 +432,7 @@ void THoofdForm::BitBtn2Click()
         if (m_helpForm) {
             // Opened during a calibration, between two frames: the window
             // must still paint what the help window uncovers.
-            FitHeldCounters();
-            setUpdatesEnabled(true);
+            ResumePainting();
             m_helpForm->exec();
             if (isVisible())
                 activateWindow();
@@ -483,7 +489,7 @@ void THoofdForm::BitBtn4Click()
     if (!self)
         return;
     m_busy = false;
-    setUpdatesEnabled(true);
+    ResumePainting();
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     ShowChangedCells();

@@ -69,8 +69,10 @@ private:
     bool CalibrationYield();
     // The pass label and the difference labels, which a calibration keeps
     // changing.
+    std::array<TLabel*, kCellCount - kVolumeCellCount + 1> Counters() const;
     void HoldCounterFits(bool hold);
-    void FitHeldCounters();
+    // Painting back on after it was held off during a calibration.
+    void ResumePainting();
     void ShowCalibrationEnd(const CalibrationResult& result);
 
     VolumeSheet m_sheet;

@@ -322,8 +322,7 @@ public:
     // Qt asks in device pixels, so the picture is drawn at full resolution.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
+        QPixmap pixmap = transparentPixmap(QSizeF(size), 1.0);
         QPainter painter(&pixmap);
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         return pixmap;
