@@ -45,7 +45,8 @@ int main(int argc, char** argv)
                  "Only \"Toedelen\" on every row, replacing any movement values; no calibration "
                  "(ended = distributed)");
     app.add_option("--max-passes", maxPasses,
-                   "End a calibration after N passes (ended = bound; default: 1000000)")
+                   "End a calibration after N passes (ended = bound; default: " +
+                       std::to_string(kDefaultMaxPasses) + ")")
         ->type_name("N")
         ->check(CLI::Range(1, 2147483647));
     app.add_flag("-q,--quiet", quiet, "No progress bar and no summary on standard error");
