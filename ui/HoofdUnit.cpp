@@ -17,9 +17,12 @@
 #include "CharCodes.h"
 #include "Controls.h"
 #include "HelpUnit.h"
+#include "HoofdLayout.h"
 #include "Pictures.h"
 
 namespace stromarix::ui {
+
+using namespace hoofd_layout;
 
 namespace {
 
@@ -41,14 +44,6 @@ QString& WebAddressStore()
     return text;
 }
 
-const QColor kSilver(192, 192, 192);
-const QColor kBlue(0, 0, 255);
-const QColor kYellow(255, 255, 0);
-const QColor kWhite(255, 255, 255);
-
-constexpr std::array<const char*, 4> kArmNames{"Oost", "Zuid", "West", "Noord"};
-constexpr std::array<const char*, 5> kRoleNames{"in", "rechtsaf", "rechtdoor", "linksaf", "uit"};
-
 QString FieldAccessibleName(Cell cell)
 {
     const int i = index(cell);
@@ -69,44 +64,6 @@ QString Iterations(std::int32_t n)
     return n == 1 ? QStringLiteral("1 iteratie") : QStringLiteral("%1 iteraties").arg(n);
 }
 
-struct FixedLabelRow {
-    const char* name;
-    const char* text;
-    QPoint topLeft;
-};
-
-constexpr std::array<FixedLabelRow, 8> kArmLabels{{
-    {"Label1", "in", {5, 160}},
-    {"Label2", "uit", {5, 100}},
-    {"Label6", "in", {200, 5}},
-    {"Label7", "uit", {295, 5}},
-    {"Label11", "in", {450, 125}},
-    {"Label12", "uit", {450, 185}},
-    {"Label16", "in", {250, 285}},
-    {"Label17", "uit", {155, 285}},
-}};
-
-struct ArrowRow {
-    QPoint topLeft;
-    pictures::Arrow arrow;
-};
-
-// Beside Edit2, Edit3, Edit4, Edit6 ... Edit16, in that order.
-constexpr std::array<ArrowRow, 12> kArrows{{
-    {{341, 98}, pictures::Arrow::LeftThenUp},
-    {{341, 123}, pictures::Arrow::Left},
-    {{341, 148}, pictures::Arrow::LeftThenDown},
-    {{293, 218}, pictures::Arrow::UpThenRight},
-    {{248, 218}, pictures::Arrow::Up},
-    {{203, 218}, pictures::Arrow::UpThenLeft},
-    {{110, 183}, pictures::Arrow::RightThenDown},
-    {{110, 158}, pictures::Arrow::Right},
-    {{110, 133}, pictures::Arrow::RightThenUp},
-    {{152, 69}, pictures::Arrow::DownThenLeft},
-    {{197, 69}, pictures::Arrow::Down},
-    {{242, 69}, pictures::Arrow::DownThenRight},
-}};
-
 } // namespace
 
 const QString& ProgramName()
@@ -125,64 +82,14 @@ void ReleaseProgramTexts()
     WebAddressStore() = QString();
 }
 
-struct THoofdForm::FieldRow {
-    QLineEdit* THoofdForm::*member;
-    const char* name;
-    QPoint topLeft;
-    bool white; // a total to type; the others show movements
-};
-
-struct THoofdForm::DiffRow {
-    TLabel* THoofdForm::*member;
-    const char* name;
-    QPoint topLeft;
-    bool rightAligned;
-};
-
-// In cell order, which is also the keyboard order.
-const std::array<THoofdForm::FieldRow, kVolumeCellCount> THoofdForm::kFields{{
-    {&THoofdForm::Edit1, "Edit1", {405, 120}, true},
-    {&THoofdForm::Edit2, "Edit2", {360, 95}, false},
-    {&THoofdForm::Edit3, "Edit3", {360, 120}, false},
-    {&THoofdForm::Edit4, "Edit4", {360, 145}, false},
-    {&THoofdForm::Edit113, "Edit113", {405, 180}, true},
-    {&THoofdForm::Edit5, "Edit5", {235, 260}, true},
-    {&THoofdForm::Edit6, "Edit6", {280, 235}, false},
-    {&THoofdForm::Edit7, "Edit7", {235, 235}, false},
-    {&THoofdForm::Edit8, "Edit8", {190, 235}, false},
-    {&THoofdForm::Edit118, "Edit118", {140, 260}, true},
-    {&THoofdForm::Edit9, "Edit9", {20, 155}, true},
-    {&THoofdForm::Edit10, "Edit10", {65, 180}, false},
-    {&THoofdForm::Edit11, "Edit11", {65, 155}, false},
-    {&THoofdForm::Edit12, "Edit12", {65, 130}, false},
-    {&THoofdForm::Edit103, "Edit103", {20, 95}, true},
-    {&THoofdForm::Edit13, "Edit13", {185, 20}, true},
-    {&THoofdForm::Edit14, "Edit14", {140, 45}, false},
-    {&THoofdForm::Edit15, "Edit15", {185, 45}, false},
-    {&THoofdForm::Edit16, "Edit16", {230, 45}, false},
-    {&THoofdForm::Edit110, "Edit110", {280, 20}, true},
-}};
-
-// In cell order: EastInDiff, EastOutDiff, SouthInDiff ... NorthOutDiff.
-const std::array<THoofdForm::DiffRow, 8> THoofdForm::kDiffs{{
-    {&THoofdForm::Label14, "Label14", {440, 105}, true},
-    {&THoofdForm::Label15, "Label15", {440, 165}, true},
-    {&THoofdForm::Label8, "Label8", {280, 265}, false},
-    {&THoofdForm::Label20, "Label20", {140, 245}, false},
-    {&THoofdForm::Label4, "Label4", {20, 180}, false},
-    {&THoofdForm::Label5, "Label5", {20, 120}, false},
-    {&THoofdForm::Label19, "Label19", {175, 25}, true},
-    {&THoofdForm::Label9, "Label9", {315, 45}, true},
-}};
-
 THoofdForm::THoofdForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("HoofdForm"));
-    setFixedSize(480, 351);
-    setFont(FormFont(11));
+    setFixedSize(kClientSize);
+    setFont(FormFont(kFormPixels));
     QPalette silver = palette();
     silver.setColor(QPalette::Window, kSilver);
     setPalette(silver);
@@ -206,20 +113,20 @@ void THoofdForm::CreateControls()
     // first, so that the fields lie on top of them.
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(5, 5, 470, 304);
+    Panel1->setGeometry(kPanel1);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     QPalette bevel = Panel1->palette();
     bevel.setColor(QPalette::Light, kWhite);
-    bevel.setColor(QPalette::Dark, QColor(128, 128, 128));
+    bevel.setColor(QPalette::Dark, kBevelDark);
     Panel1->setPalette(bevel);
 
     Panel2 = new TRoadPanel(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(2, 2, 466, 300);
+    Panel2->setGeometry(kPanel2);
     Panel2->setFocusPolicy(Qt::NoFocus);
 
-    const QFont labelFont = FormFont(12);
+    const QFont labelFont = FormFont(kLabelPixels);
     auto makeLabel = [&](const char* name, const QString& text, QPoint at, bool right,
                          const QColor& colour, const QFont& font) {
         auto* label = new TLabel(text, at, right, font, Panel2);
@@ -244,10 +151,10 @@ void THoofdForm::CreateControls()
     }
 
     Label21 =
-        makeLabel("Label21", QStringLiteral("Iteratie 0"), {5, 280}, false, kWhite, labelFont);
-    QFont linkFont = FormFont(11);
+        makeLabel("Label21", QStringLiteral("Iteratie 0"), kPassLabel, false, kWhite, labelFont);
+    QFont linkFont = FormFont(kFormPixels);
     linkFont.setUnderline(true);
-    Label3 = makeLabel("Label3", QString(), {5, 5}, false, kWhite, linkFont);
+    Label3 = makeLabel("Label3", QString(), kWebAddress, false, kWhite, linkFont);
     Label3->setCursor(Qt::PointingHandCursor);
     for (TLabel* label : {Label21, Label3}) {
         QPalette p = label->palette();
@@ -270,7 +177,7 @@ void THoofdForm::CreateControls()
         auto* edit = new QLineEdit(Panel2);
         edit->setText(QStringLiteral("0"));
         edit->setObjectName(QLatin1String(row.name));
-        edit->setGeometry(QRect(row.topLeft, QSize(41, 21)));
+        edit->setGeometry(QRect(row.topLeft, kFieldSize));
         edit->setAccessibleName(FieldAccessibleName(cellAt(static_cast<int>(i))));
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, row.white ? kWhite : buttonFace);
@@ -279,28 +186,12 @@ void THoofdForm::CreateControls()
         m_fields[i] = edit;
     }
 
-    struct ButtonRow {
-        QPushButton* THoofdForm::*member;
-        const char* name;
-        QString caption;
-        int left;
-        pictures::ButtonPicture picture;
-    };
-    const std::array<ButtonRow, 4> buttons{{
-        {&THoofdForm::BitBtn3, "BitBtn3", QStringLiteral("&Toedelen"), 5,
-         pictures::ButtonPicture::PointingHand},
-        {&THoofdForm::BitBtn4, "BitBtn4", QStringLiteral("&Kalibreren"), 95,
-         pictures::ButtonPicture::Gears},
-        {&THoofdForm::BitBtn2, "BitBtn2", QStringLiteral("&Help"), 300,
-         pictures::ButtonPicture::QuestionMark},
-        {&THoofdForm::BitBtn1, "BitBtn1", QStringLiteral("&Sluiten"), 390,
-         pictures::ButtonPicture::Door},
-    }};
-    for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(pictures::buttonIcon(row.picture), row.caption, this);
+    for (const ButtonRow& row : kButtons) {
+        auto* button = new QPushButton(pictures::buttonIcon(row.picture),
+                                       QString::fromLatin1(row.caption), this);
         button->setObjectName(QLatin1String(row.name));
-        button->setGeometry(row.left, 320, 85, 25);
-        button->setIconSize(QSize(16, 16));
+        button->setGeometry(QRect(QPoint(row.left, kButtonTop), kButtonSize));
+        button->setIconSize(kButtonIconSize);
         button->setAutoDefault(false);
         button->setDefault(false);
         this->*row.member = button;
@@ -313,7 +204,8 @@ void THoofdForm::CreateControls()
             setTabOrder(previous, next);
         previous = next;
     }
-    for (QWidget* next : {BitBtn3, BitBtn4, BitBtn2, BitBtn1}) {
+    for (const ButtonRow& row : kButtons) {
+        QWidget* next = this->*row.member;
         setTabOrder(previous, next);
         previous = next;
     }

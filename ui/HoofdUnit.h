@@ -57,8 +57,11 @@ protected:
 private:
     struct FieldRow;
     struct DiffRow;
+    struct ButtonRow;
+    // The layout tables, in HoofdLayout.
     static const std::array<FieldRow, kVolumeCellCount> kFields;
     static const std::array<DiffRow, 8> kDiffs;
+    static const std::array<ButtonRow, 4> kButtons;
 
     void CreateControls();
     void ConnectControls();
