@@ -1,20 +1,43 @@
 #!/bin/sh
 # Builds the Debian package, installs it with apt, checks that both installed
-# programs start, and removes the package again. Needs root and apt; skipped
-# (exit 77) elsewhere.
+# programs start, and removes the package again. It changes the machine it
+# runs on, so it runs only when asked (CI=true in the environment, or the
+# build configured with -DSTROMARIX_PACKAGE_TEST=ON), as root with apt, and
+# never where a stromarix of the user's own would be replaced or removed.
+# Skipped (exit 77) otherwise, with the reason.
+# usage: check-package.sh <build dir> <version> <ON|OFF: asked at configure time>
 set -eu
 
 build_dir=$1
+asked=${3:-OFF}
 skip=77
 
+if [ "$asked" != ON ] && [ "${CI:-}" != true ]; then
+    echo "skipped: installs and removes a Debian package; run it with CI=true" \
+         "or configure with -DSTROMARIX_PACKAGE_TEST=ON"
+    exit $skip
+fi
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
     echo "skipped: needs root and apt-get"
     exit $skip
 fi
-if dpkg-query -W -f='${Status}' stromarix 2>/dev/null | grep -q "install ok installed"; then
-    echo "skipped: a stromarix package is already installed; not touching it"
+# Any trace of the package (installed, half-installed, or its configuration
+# left behind) belongs to the user.
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' stromarix 2>/dev/null || true)
+case "$status" in
+"" | un*) ;;
+*)
+    echo "skipped: a stromarix package is already on this machine ($status); not touching it"
     exit $skip
-fi
+    ;;
+esac
+# Nor programs installed by hand where the package would put its own.
+for f in /usr/bin/stromarix /usr/bin/stromarix-batch; do
+    if [ -e "$f" ]; then
+        echo "skipped: $f already exists; not touching it"
+        exit $skip
+    fi
+done
 
 work=$(mktemp -d)
 cleanup() {
