@@ -1,0 +1,55 @@
+#pragma once
+
+// The GEH statistic that compares an estimated movement M with a counted one
+// C: sqrt(2 (M - C)^2 / (M + C)). Practice calls an estimate good when GEH
+// is under 5 for at least 85 % of the counted movements.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace stromarix::batch {
+
+inline constexpr double kGehLimit = 5.0;
+
+// nullopt where it is not defined (M + C at or below 0, except both 0,
+// which agree perfectly: 0).
+std::optional<double> geh(double estimate, double count) noexcept;
+
+// GEH < 5 without the square root: 2 (M - C)^2 < 25 (M + C). Exact for
+// whole numbers, so a GEH of exactly 5 is not under 5.
+bool gehUnderLimit(double estimate, double count) noexcept;
+
+// Appends the value with two decimals, halves rounded up, and the given
+// decimal sign ("1.25", or "1,25" for files separated by semicolons).
+void appendTwoDecimals(std::string& out, double value, char decimalSign);
+
+// Counted movements and those under the limit, in all and by kind of turn
+// (right, straight, left).
+struct GehTally {
+    std::int64_t counted = 0;
+    std::int64_t under = 0;
+    std::array<std::int64_t, 3> kindCounted{};
+    std::array<std::int64_t, 3> kindUnder{};
+
+    void add(int turn, bool underLimit) noexcept
+    {
+        ++counted;
+        ++kindCounted[static_cast<std::size_t>(turn)];
+        if (underLimit) {
+            ++under;
+            ++kindUnder[static_cast<std::size_t>(turn)];
+        }
+    }
+    void add(const GehTally& other) noexcept;
+};
+
+// "GEH under 5 for 812 of 1000 counted movements (81.2 %): below the 85 % aim";
+// the aim is met at 85 % and above.
+std::string describeTally(const GehTally& tally);
+
+// 81.2 for 812 of 1000, with one decimal; 0 when nothing was counted.
+std::string percent(std::int64_t part, std::int64_t whole);
+
+} // namespace stromarix::batch

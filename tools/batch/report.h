@@ -1,0 +1,77 @@
+#pragma once
+
+// The GEH report: one self-contained HTML page (inline style and SVG, no
+// script, nothing fetched) with the summary figures, the share of counted
+// movements under GEH 5 by kind of turn and by row, and a scatter plot of
+// estimate against count on log axes with the GEH 5 band.
+
+#include "geh.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stromarix::batch {
+
+// What one calculated row with counts brings to the report.
+struct RowGeh {
+    std::int64_t line = 0;
+    std::string label;         // the row's first field, to name it by
+    std::uint16_t counted = 0; // bit i: movement i (sheet order) was counted
+    std::uint16_t under = 0;   // bit i: and its GEH is under 5
+    std::array<std::int32_t, 12> estimate{};
+    std::array<double, 12> count{};
+    double largest = 0; // the row's largest GEH
+};
+
+struct ReportInfo {
+    std::string input; // the input file's name, or "standard input"
+    std::string start; // how the first estimate was made
+    std::int64_t rows = 0;
+    std::int64_t errors = 0;
+};
+
+class GehReport {
+public:
+    // Up to maxPoints points are drawn, and never fewer than half as many
+    // when there are that many counted movements.
+    explicit GehReport(std::size_t maxPoints = 4000);
+
+    // Takes the rows in input order, so that the points drawn are every
+    // k-th counted movement of the file.
+    void add(const RowGeh& row);
+
+    const GehTally& tally() const noexcept { return m_tally; }
+    std::size_t pointsDrawn() const noexcept { return m_points.size(); }
+
+    std::string html(const ReportInfo& info) const;
+
+private:
+    struct Point {
+        float count;
+        float estimate;
+        std::uint8_t turn;
+    };
+    struct Worst {
+        double share;
+        double largest;
+        std::int64_t line;
+        std::string label;
+        int counted;
+        int under;
+    };
+    std::string scatter() const;
+
+    std::size_t m_maxPoints;
+    GehTally m_tally;
+    std::int64_t m_rowsCounted = 0;
+    std::array<std::int64_t, 4> m_rowBands{}; // all under; 85 % and up; 50 % and up; less
+    std::vector<Point> m_points;
+    std::int64_t m_stride = 1;
+    std::int64_t m_seen = 0; // counted movements so far
+    double m_largestValue = 1;
+    std::vector<Worst> m_worst; // a heap, the best of the worst on top
+};
+
+} // namespace stromarix::batch
