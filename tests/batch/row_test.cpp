@@ -221,7 +221,12 @@ TEST(Row, ErrorKeepsWhatTheSheetHeldAndNamesTheCell)
     const Processed p = process(movementHeader(),
                                 withMovements({"0", "0", "0", "0", "0", "0", "0", "0"}, movements));
     EXPECT_EQ(p.row.at("ended"), "error");
-    EXPECT_EQ(p.row.at("message"), "line 7: Invalid floating point operation");
+    // The calculation's own error, and why: traffic typed into an arm that
+    // nobody leaves by.
+    EXPECT_EQ(p.row.at("message"),
+              "line 7: Invalid floating point operation: NorthOut is 0 but starting movements "
+              "lead into it: EastRight 5; EastIn is 0 but starting movements leave from it: "
+              "EastRight 5");
     EXPECT_EQ(p.row.at("EastRight"), "0");  // written before the failure
     EXPECT_EQ(p.row.at("EastInDiff"), "0"); // never updated
     EXPECT_EQ(p.row.at("passes"), "1");
@@ -293,3 +298,182 @@ TEST(Row, BadRecordKeepsItsFieldsAndLeavesResultsEmpty)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> shareHeader()
+{
+    std::vector<std::string> h = kTotalsHeader;
+    for (Cell c : movementCells())
+        h.push_back(std::string(cellName(c)) + "Share");
+    return h;
+}
+
+// The totals of the worked example: 400, 300, 200, 100 in, 250 out each.
+const std::vector<std::string> kTotals{"400", "300", "200", "100", "250", "250", "250", "250"};
+
+// What the library gives when the twelve movements start as given.
+std::map<std::string, std::string> calibratedFrom(const std::array<std::int64_t, 12>& start)
+{
+    VolumeSheet sheet;
+    for (std::size_t i = 0; i < 8; ++i)
+        sheet.SetText(*cellFromName(kTotalsHeader[i]), kTotals[i]);
+    for (std::size_t i = 0; i < 12; ++i)
+        sheet.Write(movementCells()[i], start[i]);
+    const CalibrationResult r = Calibrate(sheet);
+    std::map<std::string, std::string> row;
+    for (int i = 0; i < kCellCount; ++i)
+        row[std::string(cellName(cellAt(i)))] = sheet.Text(cellAt(i));
+    row["passes"] = std::to_string(r.passes);
+    return row;
+}
+
+void expectCalibratedFrom(const Processed& p, const std::array<std::int64_t, 12>& start)
+{
+    for (const auto& [name, value] : calibratedFrom(start))
+        EXPECT_EQ(p.row.at(name), value) << name;
+    EXPECT_EQ(p.row.at("ended"), "stable") << p.row.at("message");
+}
+
+} // namespace
+
+TEST(Seeds, SharesSplitTheEntryThenCalibrate)
+{
+    // East 400 by 10/80/10, South 300 by 20/60/20 (written as 1, 3, 1), West
+    // and North without shares: they start from "Toedelen" (67 and 33 each).
+    std::vector<std::string> fields = kTotals;
+    const std::vector<std::string> shares{"10", "80", "10", "1", "3", "1", "", "", "", "", "", ""};
+    fields.insert(fields.end(), shares.begin(), shares.end());
+    const Processed p = process(shareHeader(), fields);
+    expectCalibratedFrom(p, {40, 320, 40, 60, 180, 60, 67, 67, 67, 33, 33, 33});
+    // The share columns are carried through as they were.
+    EXPECT_EQ(p.row.at("SouthStraightShare"), "3");
+}
+
+TEST(Seeds, SplitSeedsEveryArmWithoutValuesOrShares)
+{
+    // East typed, the rest by --split 15,70,15.
+    std::vector<std::string> fields = kTotals;
+    const std::vector<std::string> typed{"100", "200", "100", "", "", "", "", "", "", "", "", ""};
+    fields.insert(fields.end(), typed.begin(), typed.end());
+    RowOptions options;
+    std::string error;
+    options.split = parseTurns("15,70,15", error);
+    const Processed p = process(movementHeader(), fields, options);
+    expectCalibratedFrom(p, {100, 200, 100, 45, 210, 45, 30, 140, 30, 15, 70, 15});
+}
+
+TEST(Seeds, TurnWeightsOfOneAreTheRowAsToday)
+{
+    RowOptions options;
+    options.weights = TurnWeights{};
+    const Processed weighted = process(kTotalsHeader, kTotals, options);
+    const Processed plain = process(kTotalsHeader, kTotals);
+    EXPECT_EQ(weighted.row, plain.row);
+    EXPECT_EQ(plain.row.at("EastRight"), "115"); // the worked example
+}
+
+TEST(Seeds, TurnWeightsFavourTheStraightMovement)
+{
+    // East 400 over North, West, South (250 each) by 1, 3, 1: 80, 240, 80.
+    RowOptions options;
+    std::string error;
+    options.weights = TurnWeights::from(*parseTurns("1,3,1", error));
+    const Processed p = process(kTotalsHeader, kTotals, options);
+    expectCalibratedFrom(p, {80, 240, 80, 60, 180, 60, 40, 120, 40, 20, 60, 20});
+}
+
+struct ShareErrorCase {
+    const char* name;
+    std::vector<std::string> movements; // twelve movement values
+    std::vector<std::string> shares;    // twelve shares
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShareErrorCase& c)
+{
+    return os << c.name;
+}
+
+class ShareError : public ::testing::TestWithParam<ShareErrorCase> {};
+
+TEST_P(ShareError, IsAnErrorRowNamingTheColumn)
+{
+    const ShareErrorCase& c = GetParam();
+    std::vector<std::string> header = movementHeader();
+    const std::vector<std::string> shares = shareHeader();
+    header.insert(header.end(), shares.begin() + 8, shares.end());
+    std::vector<std::string> fields = kTotals;
+    fields.insert(fields.end(), c.movements.begin(), c.movements.end());
+    fields.insert(fields.end(), c.shares.begin(), c.shares.end());
+    const Processed p = process(header, fields);
+    EXPECT_EQ(p.row.at("ended"), "error");
+    EXPECT_EQ(p.row.at("message"), "line 7: " + c.message);
+}
+
+const std::vector<std::string> kNone(12, "");
+
+std::vector<std::string> eastShares(std::string r, std::string s, std::string l)
+{
+    std::vector<std::string> v = kNone;
+    v[0] = std::move(r);
+    v[1] = std::move(s);
+    v[2] = std::move(l);
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShareError,
+    ::testing::Values(
+        ShareErrorCase{"ValuesAndShares",
+                       {"", "", "", "", "", "", "", "", "", "", "5", ""},
+                       [] {
+                           std::vector<std::string> v = kNone;
+                           v[11] = "20";
+                           return v;
+                       }(),
+                       "North has movement values (NorthStraight) and shares (NorthLeftShare); "
+                       "an arm takes one or the other, not both"},
+        ShareErrorCase{"Negative", kNone, eastShares("10", "-80", "10"),
+                       "EastStraightShare: '-80' is negative"},
+        ShareErrorCase{"NotANumber", kNone, eastShares("10", "80%", "10"),
+                       "EastStraightShare: '80%' is not a number"},
+        ShareErrorCase{"Empty", kNone, eastShares("10", "90", ""),
+                       "EastLeftShare: '' is empty; give 0 for a turn nobody makes"},
+        ShareErrorCase{"AllZeroWithTraffic", kNone, eastShares("0", "0.0", "0"),
+                       "EastRightShare, EastStraightShare and EastLeftShare are all 0 while "
+                       "EastIn is 400"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Counts, AddGehColumnsAndNeverFeedTheEstimate)
+{
+    std::vector<std::string> header = kTotalsHeader;
+    header.insert(header.end(), {"EastRightCount", "EastStraightCount", "NorthLeftCount"});
+    std::vector<std::string> fields = kTotals;
+    // The worked example gives EastRight 115, EastStraight 131, NorthLeft 37.
+    // GEH: sqrt(2 * 15^2 / 215) = 1.45; sqrt(2 * 69^2 / 331) = 5.36;
+    // NorthLeft not counted.
+    fields.insert(fields.end(), {"100", "200", ""});
+    const Processed p = process(header, fields);
+    const Processed plain = process(kTotalsHeader, kTotals);
+    for (Cell c : movementCells())
+        EXPECT_EQ(p.row.at(std::string(cellName(c))), plain.row.at(std::string(cellName(c))));
+    EXPECT_EQ(p.row.at("EastRightGEH"), "1.45");
+    EXPECT_EQ(p.row.at("EastStraightGEH"), "5.36");
+    EXPECT_EQ(p.row.at("NorthLeftGEH"), "");
+    EXPECT_EQ(p.row.at("SouthRightGEH"), "");
+    EXPECT_EQ(p.row.at("GEHUnder5"), "1");
+    EXPECT_EQ(p.result.geh.counted, 2);
+    EXPECT_EQ(p.result.geh.under, 1);
+    EXPECT_EQ(p.result.geh.kindCounted, (std::array<std::int64_t, 3>{1, 1, 0}));
+
+    const Layout layout = layoutOf(header);
+    const std::vector<std::string>& h = layout.outputHeader();
+    EXPECT_EQ(h[h.size() - 14], "message");
+    EXPECT_EQ(h[h.size() - 13], "EastRightGEH");
+    EXPECT_EQ(h.back(), "GEHUnder5");
+
+    fields.back() = "many";
+    EXPECT_EQ(process(header, fields).row.at("message"),
+              "line 7: NorthLeftCount: 'many' is not a number");
+}

@@ -13,6 +13,34 @@ constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestI
 constexpr std::string_view kPasses = "passes";
 constexpr std::string_view kEnded = "ended";
 constexpr std::string_view kMessage = "message";
+constexpr std::string_view kShare = "Share";
+constexpr std::string_view kCount = "Count";
+constexpr std::string_view kGeh = "GEH";
+constexpr std::string_view kGehUnder5 = "GEHUnder5";
+
+// A movement's position in sheet order (EastRight 0 ... NorthLeft 11).
+constexpr std::size_t movementIndex(Cell c) noexcept
+{
+    return static_cast<std::size_t>(index(c) / 5 * 3 + index(c) % 5 - 1);
+}
+
+// "EastRightShare" with suffix "Share" is EastRight's share column.
+std::optional<std::size_t> movementWithSuffix(std::string_view name, std::string_view suffix)
+{
+    if (name.size() <= suffix.size() || !name.ends_with(suffix))
+        return std::nullopt;
+    const std::optional<Cell> cell = cellFromName(name.substr(0, name.size() - suffix.size()));
+    if (!cell || !isVolumeCell(*cell) || index(*cell) % 5 == 0 || index(*cell) % 5 == 4)
+        return std::nullopt;
+    return movementIndex(*cell);
+}
+
+constexpr std::array<std::string_view, 4> kArmNames{"East", "South", "West", "North"};
+
+std::string withSuffix(Cell c, std::string_view suffix)
+{
+    return std::string(cellName(c)) + std::string(suffix);
+}
 
 std::string_view trimmed(std::string_view s) noexcept
 {
@@ -52,7 +80,12 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     Layout layout;
     layout.m_inputColumns = header.size();
     layout.m_column.fill(-1);
+    layout.m_share.fill(-1);
+    layout.m_count.fill(-1);
     std::array<int, 3> extra{-1, -1, -1}; // passes, ended, message
+    std::array<int, 12> gehColumn{};
+    gehColumn.fill(-1);
+    int gehUnder5 = -1;
 
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string_view name = trimmed(header[i]);
@@ -66,6 +99,14 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             slot = &extra[1];
         else if (name == kMessage)
             slot = &extra[2];
+        else if (name == kGehUnder5)
+            slot = &gehUnder5;
+        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kShare))
+            slot = &layout.m_share[*m];
+        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kCount))
+            slot = &layout.m_count[*m];
+        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kGeh))
+            slot = &gehColumn[*m];
         if (slot == nullptr)
             continue;
         if (*slot >= 0) {
@@ -115,11 +156,129 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
     add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
     add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
+
+    layout.m_hasShares = std::ranges::any_of(layout.m_share, [](int c) { return c >= 0; });
+    layout.m_hasCounts = std::ranges::any_of(layout.m_count, [](int c) { return c >= 0; });
+    // GEH columns come with counts, or are filled in place when an earlier
+    // output is read back in.
+    const bool anyGeh =
+        gehUnder5 >= 0 || std::ranges::any_of(gehColumn, [](int c) { return c >= 0; });
+    if (layout.m_hasCounts || anyGeh) {
+        for (Cell c : movementCells())
+            add(OutputColumn::Kind::Geh, c, withSuffix(c, kGeh), gehColumn[movementIndex(c)]);
+        add(OutputColumn::Kind::GehUnder5, Cell::EastIn, kGehUnder5, gehUnder5);
+    }
     return layout;
 }
 
+namespace {
+
+// A row's problem with its own columns, found before the calculation.
+struct RowProblem {
+    std::string message;
+};
+
+// The field of an optional column, or empty.
+std::string_view fieldOf(const CsvRecord& record, int column) noexcept
+{
+    return column >= 0 ? std::string_view(record.fields[static_cast<std::size_t>(column)])
+                       : std::string_view();
+}
+
+// Reads the row's shares and counts, and decides how each arm starts.
+// Returns a message when the row cannot be calculated as it stands.
+std::string readExtras(const CsvRecord& record, const Layout& layout, const RowOptions& options,
+                       char separator, SeedPlan& plan, bool& programSeeds,
+                       std::array<double, 12>& counts, std::uint16_t& counted)
+{
+    const bool comma = separator == ';';
+    programSeeds = options.split.has_value() || options.weights.has_value();
+    if (options.split)
+        plan.split = *options.split;
+    if (options.weights)
+        plan.weights = *options.weights;
+    for (Arm a : kArms) {
+        const auto arm = static_cast<std::size_t>(a);
+        const std::array<Cell, 3> cells = movementsFrom(a);
+        int typed = -1;
+        int shared = -1;
+        for (std::size_t t = 0; t < 3; ++t) {
+            if (typed < 0 && !fieldOf(record, layout.column(cells[t])).empty())
+                typed = static_cast<int>(t);
+            if (shared < 0 && !fieldOf(record, layout.shareColumn(arm * 3 + t)).empty())
+                shared = static_cast<int>(t);
+        }
+        if (typed >= 0 && shared >= 0)
+            return std::string(kArmNames[arm]) + " has movement values (" +
+                   std::string(cellName(cells[static_cast<std::size_t>(typed)])) +
+                   ") and shares (" + withSuffix(cells[static_cast<std::size_t>(shared)], kShare) +
+                   "); an arm takes one or the other, not both";
+        if (shared >= 0) {
+            for (std::size_t t = 0; t < 3; ++t) {
+                const int column = layout.shareColumn(arm * 3 + t);
+                Decimal& share = plan.shares[arm][t];
+                share = Decimal{};
+                if (column < 0)
+                    continue; // a share column the input lacks counts as 0
+                const std::string_view text = fieldOf(record, column);
+                const DecimalProblem p = parseDecimal(text, comma, share);
+                if (p != DecimalProblem::None)
+                    return withSuffix(cells[t], kShare) + ": '" + std::string(text) + "' " +
+                           std::string(describe(p)) +
+                           (p == DecimalProblem::Empty ? "; give 0 for a turn nobody makes" : "");
+            }
+            plan.arms[arm] = ArmStart::Shares;
+            programSeeds = true;
+        } else if (typed >= 0) {
+            plan.arms[arm] = ArmStart::Typed;
+        } else {
+            plan.arms[arm] = options.split ? ArmStart::Split : ArmStart::Weighted;
+        }
+    }
+    counted = 0;
+    if (layout.hasCounts()) {
+        for (std::size_t m = 0; m < 12; ++m) {
+            const std::string_view text = fieldOf(record, layout.countColumn(m));
+            if (text.empty())
+                continue;
+            Decimal d;
+            const DecimalProblem p = parseDecimal(text, comma, d);
+            if (p != DecimalProblem::None)
+                return withSuffix(movementCells()[m], kCount) + ": '" + std::string(text) + "' " +
+                       std::string(describe(p));
+            counts[m] = static_cast<double>(d.units);
+            for (int i = 0; i < d.scale; ++i)
+                counts[m] /= 10;
+            counted |= static_cast<std::uint16_t>(1u << m);
+        }
+    }
+    return {};
+}
+
+// An arm with shares that are all 0 has nothing to split its entry by.
+void checkShares(const VolumeSheet& sheet, const SeedPlan& plan)
+{
+    for (Arm a : kArms) {
+        const auto arm = static_cast<std::size_t>(a);
+        if (plan.arms[arm] != ArmStart::Shares)
+            continue;
+        const Turns& t = plan.shares[arm];
+        if (t[0].units != 0 || t[1].units != 0 || t[2].units != 0)
+            continue;
+        const std::int32_t entry = sheet.Read(inCell(a));
+        if (entry != 0) {
+            const std::array<Cell, 3> cells = movementsFrom(a);
+            throw RowProblem{withSuffix(cells[0], kShare) + ", " + withSuffix(cells[1], kShare) +
+                             " and " + withSuffix(cells[2], kShare) + " are all 0 while " +
+                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry)};
+        }
+    }
+}
+
+} // namespace
+
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                     char separator, std::string_view lineEnd, std::string& out)
+                     char separator, std::string_view lineEnd, std::string& out, RowGeh* report)
 {
     RowResult result;
     std::string error;
@@ -127,6 +286,10 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
     std::optional<std::int32_t> passes;
     VolumeSheet sheet;
     bool calculated = false;
+    std::array<double, 12> counts{};
+    std::array<double, 12> gehs{};
+    std::uint16_t counted = 0;
+    std::uint16_t withGeh = 0; // movements with a GEH to write
 
     if (record.problem != CsvProblem::None) {
         error = lineLabel(record.line) + std::string(describe(record.problem));
@@ -140,38 +303,103 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             if (col >= 0)
                 sheet.SetText(cellAt(i), record.fields[static_cast<std::size_t>(col)]);
         }
-        // Any movement value given means the row brings its own starting point.
-        const bool typed = std::ranges::any_of(movementCells(), [&](Cell c) {
-            const int col = layout.column(c);
-            return col >= 0 && !record.fields[static_cast<std::size_t>(col)].empty();
-        });
+        SeedPlan plan;
+        bool programSeeds = false;
+        bool typed = false;
+        if (layout.hasShares() || layout.hasCounts() || options.split || options.weights) {
+            const std::string problem =
+                readExtras(record, layout, options, separator, plan, programSeeds, counts, counted);
+            if (!problem.empty())
+                error = lineLabel(record.line) + problem;
+            typed = std::ranges::any_of(plan.arms, [](ArmStart s) { return s == ArmStart::Typed; });
+        } else {
+            // Any movement value given means the row brings its own starting point.
+            typed = std::ranges::any_of(movementCells(), [&](Cell c) {
+                const int col = layout.column(c);
+                return col >= 0 && !record.fields[static_cast<std::size_t>(col)].empty();
+            });
+        }
         std::int32_t started = 0;
-        try {
-            warning = BalanceWarning(sheet);
-            result.warning = warning.has_value();
-            if (options.distributeOnly) {
-                Distribute(sheet);
-                result.end = RowEnd::Distributed;
-                passes = 0;
-            } else {
-                if (!typed)
+        if (error.empty()) {
+            try {
+                warning = BalanceWarning(sheet);
+                result.warning = warning.has_value();
+                if (programSeeds) {
+                    checkShares(sheet, plan);
+                    if (options.distributeOnly) {
+                        // Typed values are replaced, as "Toedelen" replaces them.
+                        for (ArmStart& s : plan.arms)
+                            if (s == ArmStart::Typed)
+                                s = options.split ? ArmStart::Split : ArmStart::Weighted;
+                    }
+                    seedSheet(sheet, plan);
+                    UpdateDifferences(sheet);
+                } else if (options.distributeOnly || !typed) {
                     Distribute(sheet);
-                CalibrationHooks hooks;
-                hooks.PassStarted = [&started](std::int32_t n) { started = n; };
-                const CalibrationResult r = Calibrate(sheet, hooks, options.maxPasses);
-                passes = r.passes;
-                result.end = r.end == CalibrationEnd::Cycle   ? RowEnd::Cycle
-                             : r.end == CalibrationEnd::Bound ? RowEnd::Bound
-                                                              : RowEnd::Stable;
+                }
+                if (options.distributeOnly) {
+                    result.end = RowEnd::Distributed;
+                    passes = 0;
+                } else {
+                    std::array<std::int32_t, 12> start{};
+                    if (typed)
+                        for (std::size_t m = 0; m < 12; ++m)
+                            (void)sheet.TryRead(movementCells()[m], start[m]);
+                    CalibrationHooks hooks;
+                    hooks.PassStarted = [&started](std::int32_t n) { started = n; };
+                    try {
+                        const CalibrationResult r = Calibrate(sheet, hooks, options.maxPasses);
+                        passes = r.passes;
+                        result.end = r.end == CalibrationEnd::Cycle   ? RowEnd::Cycle
+                                     : r.end == CalibrationEnd::Bound ? RowEnd::Bound
+                                                                      : RowEnd::Stable;
+                    } catch (const ArithmeticError& e) {
+                        const std::string why = typed ? explainZeroTotals(sheet, start) : "";
+                        if (why.empty())
+                            throw;
+                        throw RowProblem{std::string(e.what()) + ": " + why};
+                    }
+                }
+            } catch (const ConversionError& e) {
+                error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " + e.what();
+            } catch (const ArithmeticError& e) {
+                error = lineLabel(record.line) + e.what();
+            } catch (const NowhereToGo& e) {
+                error = lineLabel(record.line) + e.what();
+            } catch (const RowProblem& e) {
+                error = lineLabel(record.line) + e.message;
             }
-        } catch (const ConversionError& e) {
-            error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " + e.what();
-        } catch (const ArithmeticError& e) {
-            error = lineLabel(record.line) + e.what();
         }
         if (!error.empty()) {
             passes = started;
             result.end = RowEnd::Error;
+        } else if (counted != 0) {
+            for (std::size_t m = 0; m < 12; ++m) {
+                if ((counted >> m & 1) == 0)
+                    continue;
+                std::int32_t estimate = 0;
+                if (!sheet.TryRead(movementCells()[m], estimate))
+                    continue;
+                const std::optional<double> g = geh(estimate, counts[m]);
+                if (!g)
+                    continue;
+                gehs[m] = *g;
+                withGeh |= static_cast<std::uint16_t>(1u << m);
+                const bool under = gehUnderLimit(estimate, counts[m]);
+                result.geh.add(static_cast<int>(m % 3), under);
+                if (report != nullptr) {
+                    report->counted |= static_cast<std::uint16_t>(1u << m);
+                    report->under |= static_cast<std::uint16_t>(under ? 1u << m : 0u);
+                    report->estimate[m] = estimate;
+                    report->count[m] = counts[m];
+                    report->largest = std::max(report->largest, *g);
+                }
+            }
+            if (report != nullptr && report->counted != 0) {
+                report->line = record.line;
+                if (!record.fields.empty())
+                    report->label = record.fields[0];
+            }
         }
     }
 
@@ -208,6 +436,19 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 appendField(out, error, separator);
             else if (warning)
                 appendField(out, *warning, separator);
+            break;
+        case OutputColumn::Kind::Geh: {
+            const std::size_t m = movementIndex(c.cell);
+            // A decimal comma where spreadsheets that separate by ';' expect it.
+            if ((withGeh >> m & 1) != 0)
+                appendTwoDecimals(out, gehs[m], separator == ';' ? ',' : '.');
+            break;
+        }
+        case OutputColumn::Kind::GehUnder5:
+            if (error.empty() && counted != 0) {
+                const auto r = std::to_chars(number, number + sizeof number, result.geh.under);
+                out.append(number, r.ptr);
+            }
             break;
         }
     }

@@ -4,6 +4,9 @@
 // the output line with the results in their columns.
 
 #include "csv_io.h"
+#include "geh.h"
+#include "report.h"
+#include "seeds.h"
 
 #include <stromarix/calculation.h>
 
@@ -18,6 +21,10 @@ namespace stromarix::batch {
 struct RowOptions {
     bool distributeOnly = false;
     std::int32_t maxPasses = kDefaultMaxPasses;
+    // How an arm with neither movement values nor shares starts: --split,
+    // or --turn-weights (unit weights are "Toedelen"). At most one is set.
+    std::optional<Turns> split;
+    std::optional<TurnWeights> weights;
 };
 
 enum class RowEnd : std::uint8_t { Stable, Cycle, Bound, Distributed, Error };
@@ -25,9 +32,9 @@ std::string_view endName(RowEnd end) noexcept;
 
 // Where each output column takes its value from.
 struct OutputColumn {
-    enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message };
+    enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message, Geh, GehUnder5 };
     Kind kind = Kind::Input;
-    Cell cell = Cell::EastIn; // for Kind::Cell
+    Cell cell = Cell::EastIn; // for Kind::Cell, and the movement for Kind::Geh
     int input = -1;           // the input column it replaces, or -1 when added
 };
 
@@ -40,12 +47,22 @@ public:
     std::size_t inputColumns() const noexcept { return m_inputColumns; }
     // The input column of a cell, or -1.
     int column(Cell c) const noexcept { return m_column[static_cast<std::size_t>(index(c))]; }
+    // The input columns of the shares and counts of the twelve movements (in
+    // sheet order), or -1.
+    int shareColumn(std::size_t movement) const noexcept { return m_share[movement]; }
+    int countColumn(std::size_t movement) const noexcept { return m_count[movement]; }
+    bool hasShares() const noexcept { return m_hasShares; }
+    bool hasCounts() const noexcept { return m_hasCounts; }
     const std::vector<OutputColumn>& output() const noexcept { return m_output; }
     const std::vector<std::string>& outputHeader() const noexcept { return m_outputHeader; }
 
 private:
     std::size_t m_inputColumns = 0;
     std::array<int, kCellCount> m_column{};
+    std::array<int, 12> m_share{};
+    std::array<int, 12> m_count{};
+    bool m_hasShares = false;
+    bool m_hasCounts = false;
     std::vector<OutputColumn> m_output;
     std::vector<std::string> m_outputHeader;
 };
@@ -53,10 +70,13 @@ private:
 struct RowResult {
     RowEnd end = RowEnd::Error;
     bool warning = false; // the totals differ
+    GehTally geh;         // the row's counted movements
 };
 
 // Runs the row's actions and appends its output line (ended by `lineEnd`).
+// With `report`, a calculated row with counts also fills it in.
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                     char separator, std::string_view lineEnd, std::string& out);
+                     char separator, std::string_view lineEnd, std::string& out,
+                     RowGeh* report = nullptr);
 
 } // namespace stromarix::batch
