@@ -17,20 +17,44 @@ QString ZeroTerminated(const QString& text)
     return end < 0 ? text : text.left(end);
 }
 
+QPointer<QWidget>& BoxOwnerStore()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
+QWidget* BoxOwner()
+{
+    // Not the active window: right after another box closed, there is none
+    // until the window system has activated the main window again.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* owner = BoxOwnerStore())
+        return owner;
+    return QApplication::activeWindow();
+}
+
 int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    // Over the active window, which is active again when the box closes.
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok, previous.data());
+    // Over its owner, with its icon; the owner is active again afterwards.
+    const QPointer<QWidget> owner = BoxOwner();
+    QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok, owner.data());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     const int button = box.exec();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
     return button;
 }
 
 } // namespace
+
+void SetBoxOwner(QWidget* window)
+{
+    QPointer<QWidget>& owner = BoxOwnerStore();
+    if (!owner)
+        owner = window;
+}
 
 int ShowInformation(const QString& text)
 {

@@ -5,11 +5,18 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <exception>
 #include <optional>
 #include <utility>
 
 namespace stromarix::ui {
+
+// The window every box belongs to: the program's main window, which
+// registers itself when it is created (the first one to do so while it
+// lives). A box shown while the info window is open belongs to that.
+void SetBoxOwner(QWidget* window);
 
 // Caption "Informatie", information icon, one OK button; gives back the
 // code of the button pressed.

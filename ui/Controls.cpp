@@ -1,10 +1,14 @@
 #include "Controls.h"
 
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <array>
@@ -35,7 +39,10 @@ void CentreOnScreen(QWidget* window)
         return;
     QRect box(QPoint(0, 0), window->size());
     box.moveCenter(screen->availableGeometry().center());
-    window->move(box.topLeft());
+    // The client area, not the frame: move() places the frame once the
+    // window system has told its size, so every showing after the first
+    // would land lower by the caption's height.
+    window->setGeometry(box);
 }
 
 TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,
@@ -121,6 +128,108 @@ void TLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_fitted)
         FitToText();
+}
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
+{
+    // textEdited comes before textChanged for what the user does; what is
+    // left is the program writing the field.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_userEdit = true; });
+    connect(this, &QLineEdit::textChanged, this, &TEdit::TextChanged);
+}
+
+void TEdit::TextChanged()
+{
+    if (std::exchange(m_userEdit, false))
+        return;
+    // A number the program wrote shows from its start, as after a Windows
+    // edit field's text is set.
+    setCursorPosition(0);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    const bool returning =
+        std::exchange(m_keepOnReturn, false) &&
+        (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+    if (returning)
+        return;
+    selectAll();
+    m_selectOnRelease = reason == Qt::MouseFocusReason;
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_selectOnRelease = false;
+    QLineEdit::focusOutEvent(event);
+    // Another window or a context menu takes the focus for a while; this
+    // field stays its window's focus and keeps its selection meanwhile.
+    m_keepOnReturn = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    if (!m_keepOnReturn)
+        setCursorPosition(0);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    if (std::exchange(m_selectOnRelease, false) && event->button() == Qt::LeftButton &&
+        !hasSelectedText())
+        selectAll();
+}
+
+TBitBtn::TBitBtn(const QIcon& icon, const QString& text, QWidget* parent)
+    : QPushButton(icon, text, parent)
+{}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void TBitBtn::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    // Styles that draw a focus frame of their own draw this same one.
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+    frame.backgroundColor = palette().color(QPalette::Button);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
+
+TGroupBox::TGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+void TGroupBox::paintEvent(QPaintEvent* event)
+{
+    QGroupBox::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStyleOptionGroupBox box;
+    initStyleOption(&box);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = style()->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxLabel, this);
+    // Shown whether or not the keyboard moved the focus here: the info
+    // window puts it here itself on every showing.
+    frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    frame.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 TArrowImage::TArrowImage(pictures::Arrow arrow, QWidget* parent) : QWidget(parent), m_arrow(arrow)

@@ -5,7 +5,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include "Pictures.h"
@@ -20,7 +23,7 @@ inline const QColor kGreen(0, 128, 0);
 // same pixel size.
 QFont FormFont(int pixelSize);
 
-// Centres a top-level window on the screen it is on.
+// Centres a top-level window's client area on the screen it is on.
 void CentreOnScreen(QWidget* window);
 
 // A label that sizes itself to its text. A right-aligned label keeps its
@@ -59,6 +62,57 @@ private:
     bool m_fitted = false;
     bool m_holdFit = false;
     bool m_fitPending = false;
+};
+
+// A single-line field that behaves as a Windows edit field: whenever it does
+// not have the focus it shows the start of its text, and taking the focus by
+// any means (start-up, Tab, a click, the program) selects the whole text, so
+// that typing replaces it.
+class TEdit final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void TextChanged();
+
+    bool m_userEdit = false;
+    // The focus left with the window or for a context menu and comes back
+    // to the same place: the selection stays as it was.
+    bool m_keepOnReturn = false;
+    // A click gave the focus: the text is selected when the button comes up,
+    // unless the user dragged a selection of his own.
+    bool m_selectOnRelease = false;
+};
+
+// A button that Enter presses as well as Space when it has the focus, as on
+// Windows, without becoming a default button. With the focus it shows a
+// focus frame inside its edge, also in styles where a default button
+// otherwise looks the same as a focused one.
+class TBitBtn final : public QPushButton {
+    Q_OBJECT
+public:
+    TBitBtn(const QIcon& icon, const QString& text, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A group box that shows when it has the focus: a focus frame around its
+// caption, as Windows draws it.
+class TGroupBox final : public QGroupBox {
+    Q_OBJECT
+public:
+    TGroupBox(const QString& title, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // One of the twelve movement arrows, painted at the widget's own scale.

@@ -97,7 +97,7 @@ THelpForm::THelpForm(QWidget* parent)
     Memo1->setTabChangesFocus(true);
     Memo1->setPlainText(HelpText());
 
-    GroupBox2 = new QGroupBox(QStringLiteral(" Info: "), this);
+    GroupBox2 = new TGroupBox(QStringLiteral(" Info: "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(5, 220, 236, 86);
     // Reached by FormActivate only, never by Tab.
@@ -126,8 +126,8 @@ THelpForm::THelpForm(QWidget* parent)
     Label4->setPalette(blue);
     Label4->setCursor(Qt::PointingHandCursor);
 
-    BitBtn1 = new QPushButton(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
-                              QStringLiteral("&OK"), this);
+    BitBtn1 = new TBitBtn(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
+                          QStringLiteral("&OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(265, 280, 85, 25);
     BitBtn1->setIconSize(QSize(16, 16));
@@ -156,6 +156,8 @@ void THelpForm::FormActivate()
     QTextCursor cursor = Memo1->textCursor();
     cursor.clearSelection();
     Memo1->setTextCursor(cursor);
+    // Focus cues show from the start, not only after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     GroupBox2->setFocus();
 }
 

@@ -95,6 +95,7 @@ THoofdForm::THoofdForm(QWidget* parent)
     setPalette(silver);
     setAutoFillBackground(true);
     setWindowIcon(pictures::programIcon());
+    SetBoxOwner(this);
 
     CreateControls();
     ConnectControls();
@@ -174,7 +175,7 @@ void THoofdForm::CreateControls()
         const FieldRow& row = kFields[i];
         // Text after construction: a line edit lays out its first text once
         // per font it passes through while being built, and shaping is dear.
-        auto* edit = new QLineEdit(Panel2);
+        auto* edit = new TEdit(Panel2);
         edit->setText(QStringLiteral("0"));
         edit->setObjectName(QLatin1String(row.name));
         edit->setGeometry(QRect(row.topLeft, kFieldSize));
@@ -187,8 +188,8 @@ void THoofdForm::CreateControls()
     }
 
     for (const ButtonRow& row : kButtons) {
-        auto* button = new QPushButton(pictures::buttonIcon(row.picture),
-                                       QString::fromLatin1(row.caption), this);
+        auto* button =
+            new TBitBtn(pictures::buttonIcon(row.picture), QString::fromLatin1(row.caption), this);
         button->setObjectName(QLatin1String(row.name));
         button->setGeometry(QRect(QPoint(row.left, kButtonTop), kButtonSize));
         button->setIconSize(kButtonIconSize);

@@ -4,7 +4,10 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -130,6 +133,86 @@ private slots:
             QCOMPARE(m_main->focusWidget(), road);
         }
         QVERIFY(watcher.Boxes().isEmpty());
+    }
+
+    void centredOnEveryShowing()
+    {
+        // The client area lands on the screen's centre each time, not the
+        // frame (which the window system knows only after the first).
+        ModalWatcher watcher;
+        QList<QRect> shownAt;
+        for (int round = 0; round < 3; ++round) {
+            watcher.Expect([&](QWidget* modal) {
+                QVERIFY(QTest::qWaitForWindowExposed(modal));
+                shownAt.append(modal->geometry());
+            });
+            m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        }
+        QCOMPARE(shownAt.size(), 3);
+        QCOMPARE(shownAt.at(1), shownAt.at(0));
+        QCOMPARE(shownAt.at(2), shownAt.at(0));
+        const QPoint offset =
+            shownAt.at(0).center() - m_help->screen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        // Hides focus cues until the keyboard is used, as Windows does.
+        QTest::newRow("Windows") << "Windows";
+    }
+    void focusIsVisible()
+    {
+        // The Info group (where each showing starts) and OK look different
+        // with the focus than without.
+        QFETCH(QString, style);
+        const QString before = QApplication::style()->name();
+        QApplication::setStyle(style);
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+        QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
+        ModalWatcher watcher;
+        auto* info = Child<QGroupBox>("GroupBox2");
+        auto* ok = Child<QPushButton>("BitBtn1");
+        QImage infoFocused, infoPlain, okFocused, okPlain;
+        watcher.Expect([&](QWidget*) {
+            QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == info; }));
+            infoFocused = info->grab().toImage();
+            okPlain = ok->grab().toImage();
+            ok->setFocus();
+            infoPlain = info->grab().toImage();
+            okFocused = ok->grab().toImage();
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QVERIFY(!infoFocused.isNull() && !okFocused.isNull());
+        QVERIFY(infoFocused != infoPlain);
+        QVERIFY(okFocused != okPlain);
+    }
+
+    void enterOrSpacePressesOk_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterOrSpacePressesOk()
+    {
+        QFETCH(int, key);
+        ModalWatcher watcher;
+        bool closed = false;
+        watcher.Expect([&](QWidget* modal) {
+            auto* ok = Child<QPushButton>("BitBtn1");
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            closed = !modal->isVisible();
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(closed);
     }
 
     void buildBox()

@@ -2,6 +2,7 @@
 // the keyboard, and what may and may not happen while a calibration yields.
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "Berichten.h"
 #include "Controls.h"
@@ -213,6 +215,212 @@ private slots:
         for (int c = 0; c < kVolumeCellCount; ++c)
             QCOMPARE(QString::fromStdString(m_form->Sheet().Text(cellAt(c))),
                      c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
+    }
+
+    void fieldsShowTheirStart()
+    {
+        // Totals whose movements are longer than a field is wide.
+        ModalWatcher watcher;
+        for (const char* name : {"Edit1", "Edit5", "Edit9", "Edit13"})
+            Type(name, QStringLiteral("180000000"));
+        for (const char* name : {"Edit113", "Edit118", "Edit103", "Edit110"})
+            Type(name, QStringLiteral("180000000"));
+        QLineEdit* typedIn = Field("Edit110");
+        QCOMPARE(typedIn->cursorPosition(), 9); // still typing: the caret at the end
+        Button("BitBtn3")->click();
+        QVERIFY(watcher.Boxes().isEmpty());
+        QVERIFY(!typedIn->hasFocus());
+        for (QLineEdit* field : m_form->findChildren<QLineEdit*>()) {
+            QVERIFY2(field->text().size() >= 8, qPrintable(field->objectName()));
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) > field->width() - 4,
+                     qPrintable(field->objectName()));
+            // Written by the program or left by the user: the start shows.
+            QVERIFY2(field->cursorPosition() == 0 && !field->hasSelectedText(),
+                     qPrintable(field->objectName()));
+        }
+
+        // Also when the program writes the field that has the focus.
+        QLineEdit* focused = Field("Edit2");
+        focused->setFocus();
+        QTest::keyClicks(focused, QStringLiteral("12345678"));
+        QCOMPARE(focused->cursorPosition(), 8);
+        Button("BitBtn3")->click();
+        QCOMPARE(focused->text(), QStringLiteral("60000000"));
+        QCOMPARE(focused->cursorPosition(), 0);
+    }
+
+    void focusSelectsTheText_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("start-up") << 0;
+        QTest::newRow("Tab") << 1;
+        QTest::newRow("Shift+Tab") << 2;
+        QTest::newRow("click") << 3;
+        QTest::newRow("program") << 4;
+        QTest::newRow("back from another window") << 5;
+    }
+    void focusSelectsTheText()
+    {
+        QFETCH(int, how);
+        // Texts of their own, so a selection shows which field it is in; at
+        // start-up every field holds its "0".
+        if (how != 0) {
+            for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
+                field->setText(QStringLiteral("10") + field->objectName().mid(4));
+        }
+        QLineEdit* target = Field("Edit1");
+        switch (how) {
+        case 0: // the window opened with the focus in Edit1
+            break;
+        case 1:
+            QTest::keyClick(Field("Edit1"), Qt::Key_Tab);
+            target = Field("Edit2");
+            break;
+        case 2:
+            // Back past the four buttons.
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            target = Field("Edit110");
+            break;
+        case 3:
+            target = Field("Edit7");
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(12, 10));
+            break;
+        case 4:
+            target = Field("Edit9");
+            target->setFocus();
+            break;
+        case 5: {
+            // Another window took the focus and gave it back: the field the
+            // user left keeps its caret.
+            target = Field("Edit1");
+            target->setCursorPosition(1);
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!target->hasFocus());
+            other.close();
+            m_form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+            break;
+        }
+        }
+        QCOMPARE(QApplication::focusWidget(), target);
+        if (how == 5) {
+            QCOMPARE(target->cursorPosition(), 1);
+            QVERIFY(!target->hasSelectedText());
+            return;
+        }
+        QCOMPARE(target->selectedText(), target->text());
+        // Typing replaces the whole number.
+        QTest::keyClicks(target, QStringLiteral("-5"));
+        QCOMPARE(target->text(), QStringLiteral("-5"));
+        const Cell cell = cellAt(static_cast<int>(
+            std::find(kWidgetOfCell.begin(), kWidgetOfCell.end(), target->objectName()) -
+            kWidgetOfCell.begin()));
+        QCOMPARE(m_form->Sheet().Text(cell), std::string("-5"));
+    }
+
+    void clickAndDragSelectsPart()
+    {
+        // A click that drags makes its own selection, which stays.
+        QLineEdit* field = Field("Edit5");
+        field->setText(QStringLiteral("123456"));
+        const int y = field->height() / 2;
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(4, y));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(16, y), field->mapToGlobal(QPointF(16, y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drag);
+        QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(16, y));
+        QVERIFY(field->hasFocus());
+        QVERIFY(field->hasSelectedText());
+        QVERIFY(field->selectedText().size() < field->text().size());
+        QVERIFY(field->text().startsWith(field->selectedText()));
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const char* b : {"BitBtn3", "BitBtn4", "BitBtn2", "BitBtn1"}) {
+            QTest::addRow("%s Return", b) << QString::fromLatin1(b) << int(Qt::Key_Return);
+            QTest::addRow("%s Enter", b) << QString::fromLatin1(b) << int(Qt::Key_Enter);
+            QTest::addRow("%s Space", b) << QString::fromLatin1(b) << int(Qt::Key_Space);
+        }
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        ModalWatcher watcher; // Toedelen and Kalibreren on zeros report an error
+        QPushButton* pressed = Button(qPrintable(button));
+        const QList<QPushButton*> buttons = m_form->findChildren<QPushButton*>();
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QPushButton* b : buttons)
+            spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+        pressed->setFocus();
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(pressed, Qt::Key(key), modifiers);
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            QCOMPARE(spies[static_cast<std::size_t>(i)]->size(), buttons[i] == pressed ? 1 : 0);
+    }
+
+    void enterInAFieldPressesNothing()
+    {
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QPushButton* b : m_form->findChildren<QPushButton*>())
+            spies.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+        QTest::keyClick(Field("Edit1"), Qt::Key_Return);
+        QTest::keyClick(Field("Edit1"), Qt::Key_Enter, Qt::KeypadModifier);
+        for (const auto& spy : spies)
+            QCOMPARE(spy->size(), 0);
+        QVERIFY(m_form->isVisible());
+    }
+
+    void boxesBelongToTheMainWindow()
+    {
+        // An error report right after the balance warning: the main window
+        // is not yet active again when the report opens.
+        ModalWatcher watcher;
+        const std::array<Entry, 8> totals{{{"Edit1", "0"},
+                                           {"Edit5", "0"},
+                                           {"Edit9", "50"},
+                                           {"Edit13", "0"},
+                                           {"Edit113", "100"},
+                                           {"Edit118", "-100"},
+                                           {"Edit103", "0"},
+                                           {"Edit110", "0"}}};
+        TypeAll(totals);
+        struct Seen {
+            QWidget* parent = nullptr;
+            bool icon = false;
+            QPoint centreOffset;
+        };
+        QList<Seen> seen;
+        const auto look = [&](QWidget* modal) {
+            QVERIFY(QTest::qWaitForWindowExposed(modal));
+            seen.append({modal->parentWidget(),
+                         modal->windowIcon().cacheKey() == m_form->windowIcon().cacheKey(),
+                         modal->frameGeometry().center() - m_form->frameGeometry().center()});
+        };
+        watcher.Expect(look);
+        watcher.Expect(look);
+        Button("BitBtn3")->click();
+        QCOMPARE(watcher.Boxes().size(), 2);
+        QCOMPARE(watcher.Boxes().at(0).caption, QStringLiteral("Attentie"));
+        QCOMPARE(watcher.Boxes().at(1).text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(seen.size(), 2);
+        for (const Seen& box : seen) {
+            QCOMPARE(box.parent, m_form.get());
+            QVERIFY(box.icon);
+            QVERIFY2(
+                box.centreOffset.manhattanLength() <= 4,
+                qPrintable(
+                    QStringLiteral("%1, %2").arg(box.centreOffset.x()).arg(box.centreOffset.y())));
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), m_form.get());
     }
 
     void heldLabelWaitsOnlyWhileNothingPaints()
@@ -601,6 +809,7 @@ private slots:
         bool busyState = false;
         bool helpShown = false;
         int caretChecks = 0;
+        int focusedChecks = 0;
         bool caretKept = true;
         QTimer probe;
         probe.setInterval(0);
@@ -610,10 +819,22 @@ private slots:
             passes.append(ShownPass());
             if (checked) {
                 // Yields since the typing have not touched the field the user
-                // is in: its text and caret stay.
+                // is in: its text and caret stay (at the start once the focus
+                // has left it).
                 ++caretChecks;
+                const bool focused = Field("Edit1")->hasFocus();
+                focusedChecks += focused ? 1 : 0;
                 caretKept = caretKept && Field("Edit1")->text() == QStringLiteral("40000") &&
-                            Field("Edit1")->cursorPosition() == 2;
+                            Field("Edit1")->cursorPosition() == (focused ? 2 : 0);
+                if (caretChecks == 50) {
+                    // The info window may open; the calibration waits for it.
+                    watcher.Expect([&](QWidget* modal) {
+                        helpShown =
+                            qobject_cast<THelpForm*>(modal) != nullptr && m_form->updatesEnabled();
+                        QTest::keyClick(modal, Qt::Key_Escape);
+                    });
+                    Button("BitBtn2")->click();
+                }
                 return;
             }
             if (passes.back() < 3)
@@ -630,12 +851,6 @@ private slots:
             // Typing is allowed and reaches the sheet at once.
             Type("Edit1", QStringLiteral("40000"));
             Field("Edit1")->setCursorPosition(2);
-            // The info window may open; the calibration waits for it.
-            watcher.Expect([&](QWidget* modal) {
-                helpShown = qobject_cast<THelpForm*>(modal) != nullptr && m_form->updatesEnabled();
-                QTest::keyClick(modal, Qt::Key_Escape);
-            });
-            Button("BitBtn2")->click();
         });
         auto help = std::make_unique<THelpForm>(m_form.get());
         m_form->SetHelpForm(help.get());
@@ -650,6 +865,7 @@ private slots:
         QVERIFY(busyState);
         QVERIFY(helpShown);
         QVERIFY(caretChecks > 100);
+        QCOMPARE(focusedChecks, 50);
         QVERIFY(caretKept);
         QCOMPARE(watcher.HandlersLeft(), 0);
         QVERIFY(std::is_sorted(passes.begin(), passes.end())); // never started again
