@@ -1,14 +1,14 @@
 // Stromarix: the crossroads window and its info window.
-#include <QApplication>
-
 #include "FontWarmUp.h"
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
+#include "TApplication.h"
 
 int main(int argc, char* argv[])
 {
     stromarix::ui::FontWarmUp fontWarmUp;
-    QApplication application(argc, argv);
+    // Qt sees no command line and speaks Dutch.
+    stromarix::ui::TApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.stromarix.Stromarix"));
     fontWarmUp.Join();
 
