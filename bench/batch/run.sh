@@ -28,6 +28,9 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 "$build/bench/batch/stromarix_batch_generate" "$rows" 1 "$lo" "$hi" >"$work/in.csv"
 echo "input: $rows crossroads, entries $lo..$hi per arm, $(du -h "$work/in.csv" | cut -f1)"
+# Rows per second only mean something on idle cores: CPU seconds show the
+# cost of the second worker even on a busy machine.
+echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Prints rows/s and peak resident memory of one run; keeps its output.
 measure() {
@@ -38,9 +41,11 @@ measure() {
         n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' \
         "$work/time-j$jobs.txt")
     peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-j$jobs.txt")
+    cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ { s += $2 } END { print s }' \
+        "$work/time-j$jobs.txt")
     rate=$(awk -v r="$rows" -v s="$seconds" 'BEGIN { printf "%.0f", r / s }')
-    printf -- '-j%s: %8s s  %8s rows/s  peak %6.1f MB\n' "$jobs" "$seconds" "$rate" \
-        "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    printf -- '-j%s: %8s s  %8s rows/s  %6.2f CPU s  peak %6.1f MB\n' "$jobs" "$seconds" \
+        "$rate" "$cpu" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
     eval "rate_j$jobs=$rate"
     eval "peak_j$jobs=$peak"
 }

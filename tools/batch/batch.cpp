@@ -1,12 +1,12 @@
 #include "batch.h"
 
-#include <oneapi/tbb/parallel_pipeline.h>
-#include <oneapi/tbb/task_arena.h>
+#include "pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <memory>
+#include <optional>
+#include <stop_token>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -19,12 +19,17 @@ namespace {
 // the byte limit keeps memory bounded whatever the rows hold.
 constexpr std::size_t kChunkRows = 256;
 constexpr std::uint64_t kChunkBytes = 256 * 1024;
+// What may wait between reading and writing: a few chunks per worker, so that
+// a worker always finds one ready, and a bound in bytes whatever the count.
+constexpr std::size_t kChunksPerWorker = 4;
+constexpr std::uint64_t kBytesInFlight = std::uint64_t{16} << 20;
 
 struct Chunk {
     std::vector<CsvRecord> records;
     std::string out;
     Summary counts;
-    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
+    std::uint64_t weight = 0;    // the chunk's own input bytes
 };
 
 using Clock = std::chrono::steady_clock;
@@ -131,55 +136,50 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
 
     Summary summary;
     Progress progress(options.progress, options.inputSize);
-    const int workers = std::max(1, options.workers);
-    tbb::task_arena arena(workers);
-    arena.execute([&] {
-        tbb::parallel_pipeline(
-            static_cast<std::size_t>(workers) * 4,
-            tbb::make_filter<void, std::shared_ptr<Chunk>>(
-                tbb::filter_mode::serial_in_order,
-                [&](tbb::flow_control& flow) -> std::shared_ptr<Chunk> {
-                    auto chunk = std::make_shared<Chunk>();
-                    const std::uint64_t first = reader.bytesRead();
-                    chunk->records.reserve(kChunkRows);
-                    while (chunk->records.size() < kChunkRows &&
-                           reader.bytesRead() - first < kChunkBytes) {
-                        chunk->records.emplace_back().fields.reserve(layout.inputColumns());
-                        if (!reader.next(chunk->records.back())) {
-                            chunk->records.pop_back();
-                            break;
-                        }
-                    }
-                    if (chunk->records.empty()) {
-                        flow.stop();
-                        return nullptr;
-                    }
-                    chunk->bytesRead = reader.bytesRead();
-                    return chunk;
-                }) &
-                tbb::make_filter<std::shared_ptr<Chunk>, std::shared_ptr<Chunk>>(
-                    tbb::filter_mode::parallel,
-                    [&](std::shared_ptr<Chunk> chunk) {
-                        Summary& counts = chunk->counts;
-                        for (const CsvRecord& record : chunk->records) {
-                            const RowResult r = processRow(record, layout, options.row, separator,
-                                                           lineEnd, chunk->out);
-                            ++counts.rows;
-                            counts.warnings += r.warning ? 1 : 0;
-                            counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
-                            counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
-                            counts.errors += r.end == RowEnd::Error ? 1 : 0;
-                        }
-                        chunk->records = {}; // free the rows before the chunk waits its turn
-                        return chunk;
-                    }) &
-                tbb::make_filter<std::shared_ptr<Chunk>, void>(
-                    tbb::filter_mode::serial_in_order, [&](const std::shared_ptr<Chunk>& chunk) {
-                        sink.write(chunk->out);
-                        add(summary, chunk->counts);
-                        progress.update(summary.rows, chunk->bytesRead);
-                    }));
-    });
+    PipelineLimits limits;
+    limits.workers = runningWorkers(options.workers);
+    limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
+    limits.bytes = kBytesInFlight;
+    runOrdered<Chunk>(
+        limits,
+        [&]() -> std::optional<Chunk> {
+            Chunk chunk;
+            const std::uint64_t first = reader.bytesRead();
+            chunk.records.reserve(kChunkRows);
+            while (chunk.records.size() < kChunkRows && reader.bytesRead() - first < kChunkBytes) {
+                chunk.records.emplace_back().fields.reserve(layout.inputColumns());
+                if (!reader.next(chunk.records.back())) {
+                    chunk.records.pop_back();
+                    break;
+                }
+            }
+            if (chunk.records.empty())
+                return std::nullopt;
+            chunk.bytesRead = reader.bytesRead();
+            chunk.weight = chunk.bytesRead - first;
+            return chunk;
+        },
+        [](const Chunk& chunk) { return chunk.weight; },
+        [&](Chunk& chunk, const std::stop_token& stop) {
+            Summary& counts = chunk.counts;
+            for (const CsvRecord& record : chunk.records) {
+                if (stop.stop_requested())
+                    return; // the run has failed elsewhere; this chunk is never written
+                const RowResult r =
+                    processRow(record, layout, options.row, separator, lineEnd, chunk.out);
+                ++counts.rows;
+                counts.warnings += r.warning ? 1 : 0;
+                counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
+                counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
+                counts.errors += r.end == RowEnd::Error ? 1 : 0;
+            }
+            chunk.records = {}; // free the rows before the chunk waits its turn
+        },
+        [&](Chunk& chunk) {
+            sink.write(chunk.out);
+            add(summary, chunk.counts);
+            progress.update(summary.rows, chunk.bytesRead);
+        });
     progress.clear();
     summary.emptyLines = reader.emptyLines();
     summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();

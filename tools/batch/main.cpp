@@ -5,12 +5,13 @@
 #include "files.h"
 
 #include <CLI/CLI.hpp>
-#include <oneapi/tbb/info.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using namespace stromarix;
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
                  "stromarix-batch"};
     std::string input;
     std::string output;
-    int jobs = tbb::info::default_concurrency();
+    int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool distributeOnly = false;
     std::int32_t maxPasses = kDefaultMaxPasses;
     bool quiet = false;
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
                    "Write to FILE instead of standard output (through a temporary file in the "
                    "same folder, renamed when complete)")
         ->type_name("FILE");
-    app.add_option("-j,--jobs", jobs, "Number of workers (default: all cores)")
+    app.add_option("-j,--jobs", jobs,
+                   "Number of workers, at most one per core (default: all cores)")
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
     app.add_flag("--distribute-only", distributeOnly,

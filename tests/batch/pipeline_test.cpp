@@ -1,0 +1,206 @@
+// The ordered pipeline on its own: order, bounds on what waits, failures.
+
+#include "pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace stromarix::batch;
+
+namespace {
+
+struct Item {
+    int number = 0;
+    int result = 0;
+};
+
+class PipelineOrder : public ::testing::TestWithParam<int> {};
+
+// Workers that finish out of order (later items are quicker) still give the
+// writer every item once, in reading order.
+TEST_P(PipelineOrder, WritesEveryItemInReadingOrder)
+{
+    PipelineLimits limits;
+    limits.workers = GetParam();
+    limits.items = 6;
+    constexpr int kItems = 300;
+    int next = 0;
+    std::vector<int> written;
+    runOrdered<Item>(
+        limits,
+        [&]() -> std::optional<Item> {
+            if (next == kItems)
+                return std::nullopt;
+            return Item{next++, 0};
+        },
+        [](const Item&) { return std::uint64_t{1}; },
+        [](Item& item, const std::stop_token&) {
+            std::this_thread::sleep_for(std::chrono::microseconds((kItems - item.number) % 7 * 50));
+            item.result = item.number * 3;
+        },
+        [&](Item& item) {
+            EXPECT_EQ(item.result, item.number * 3);
+            written.push_back(item.number);
+        });
+    std::vector<int> expected(kItems);
+    for (int i = 0; i < kItems; ++i)
+        expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PipelineOrder, ::testing::Values(1, 2, 5, 64),
+                         [](const auto& info) { return "j" + std::to_string(info.param); });
+
+struct BoundCase {
+    const char* name;
+    std::size_t items;
+    std::uint64_t bytes;
+    std::uint64_t weight;
+    int mostRead; // items read, at most, while the first one is held up
+};
+
+class PipelineBound : public ::testing::TestWithParam<BoundCase> {};
+
+// While the first item is held up, the reader stops at the bound instead of
+// reading on: the rest would only wait behind the first.
+TEST_P(PipelineBound, SlowFirstItemHoldsBackTheReader)
+{
+    const BoundCase& c = GetParam();
+    PipelineLimits limits;
+    limits.workers = 16;
+    limits.items = c.items;
+    limits.bytes = c.bytes;
+    std::atomic<int> read{0};
+    int readWhileHeld = -1;
+    int written = 0;
+    runOrdered<Item>(
+        limits,
+        [&]() -> std::optional<Item> {
+            if (read == 10000)
+                return std::nullopt;
+            return Item{read++, 0};
+        },
+        [&](const Item&) { return c.weight; },
+        [&](Item& item, const std::stop_token&) {
+            if (item.number == 0) {
+                // Time enough for an unbounded reader to get far ahead.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                readWhileHeld = read;
+            }
+        },
+        [&](Item&) { ++written; });
+    EXPECT_GE(readWhileHeld, 1);
+    EXPECT_LE(readWhileHeld, c.mostRead);
+    EXPECT_EQ(written, 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PipelineBound,
+                         ::testing::Values(BoundCase{"ByCount", 8, std::uint64_t{1} << 40, 1, 8},
+                                           // 100-byte items against 1000 bytes: the tenth fills it,
+                                           // an eleventh may not start.
+                                           BoundCase{"ByBytes", 1000, 1000, 100, 10},
+                                           // One item heavier than the whole bound still goes
+                                           // through, but alone.
+                                           BoundCase{"HeavyItemAlone", 1000, 1000, 5000, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class Stage { Read, Work, Write };
+
+class PipelineFailure : public ::testing::TestWithParam<std::tuple<Stage, int>> {};
+
+// A failure in any stage leaves runOrdered as itself, with every thread
+// ended, and nothing written after the failing item.
+TEST_P(PipelineFailure, EndsTheRunWithTheFirstError)
+{
+    const auto [stage, workers] = GetParam();
+    PipelineLimits limits;
+    limits.workers = workers;
+    int next = 0;
+    int lastWritten = -1;
+    auto failAt = [stage](Stage here, int number) {
+        if (here == stage && number == 50)
+            throw std::runtime_error("item 50");
+    };
+    try {
+        runOrdered<Item>(
+            limits,
+            [&]() -> std::optional<Item> {
+                failAt(Stage::Read, next);
+                return Item{next++, 0};
+            },
+            [](const Item&) { return std::uint64_t{1}; },
+            [&](Item& item, const std::stop_token&) { failAt(Stage::Work, item.number); },
+            [&](Item& item) {
+                failAt(Stage::Write, item.number);
+                lastWritten = item.number;
+            });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "item 50");
+    }
+    EXPECT_LE(lastWritten, 49);
+    if (workers == 1) {
+        EXPECT_EQ(lastWritten, 49);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, PipelineFailure,
+                         ::testing::Combine(::testing::Values(Stage::Read, Stage::Work,
+                                                              Stage::Write),
+                                            ::testing::Values(1, 3)),
+                         [](const auto& info) {
+                             const Stage stage = std::get<0>(info.param);
+                             return std::string(stage == Stage::Read   ? "Read"
+                                                : stage == Stage::Work ? "Work"
+                                                                       : "Write") +
+                                    "_j" + std::to_string(std::get<1>(info.param));
+                         });
+
+// A worker deep in a long item hears that the run has failed elsewhere.
+TEST(Pipeline, LongWorkIsToldToStop)
+{
+    PipelineLimits limits;
+    limits.workers = 2;
+    int next = 0;
+    std::atomic<int> working{0};
+    std::atomic<bool> stopSeen{false};
+    EXPECT_THROW(runOrdered<Item>(
+                     limits,
+                     [&]() -> std::optional<Item> {
+                         if (next == 2) {
+                             while (working < 2)
+                                 std::this_thread::yield();
+                             throw std::runtime_error("read error");
+                         }
+                         return Item{next++, 0};
+                     },
+                     [](const Item&) { return std::uint64_t{1}; },
+                     [&](Item&, const std::stop_token& stop) {
+                         ++working;
+                         // Would run for a minute without the stop.
+                         for (int i = 0; i < 60000 && !stop.stop_requested(); ++i)
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         stopSeen = stopSeen || stop.stop_requested();
+                     },
+                     [](Item&) {}),
+                 std::runtime_error);
+    EXPECT_TRUE(stopSeen);
+}
+
+TEST(Pipeline, RunningWorkersStayWithinTheCores)
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(runningWorkers(1), 1);
+    EXPECT_EQ(runningWorkers(0), 1);
+    EXPECT_EQ(runningWorkers(cores), cores);
+    EXPECT_EQ(runningWorkers(1024), cores);
+}
+
+} // namespace
