@@ -1,7 +1,10 @@
 #include "stromarix/calculation.h"
 
-#include <cstdlib>
+#include "cycle_watch.h"
+
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace stromarix {
 
@@ -75,24 +78,12 @@ void scaleArm(VolumeSheet& sheet, Cell target, const std::array<Cell, 3>& cells)
     }
 }
 
-// What decides the calibration's future at the end of a pass: the twenty
-// volumes and the eight differences it compares the next pass with.
-using State = std::array<std::int32_t, kCellCount>;
-
-bool capture(const VolumeSheet& sheet, State& state) noexcept
+bool capture(const VolumeSheet& sheet, PassState& state) noexcept
 {
     for (int i = 0; i < kCellCount; ++i)
         if (!sheet.TryRead(cellAt(i), state[static_cast<std::size_t>(i)]))
             return false;
     return true;
-}
-
-std::int64_t imbalance(const State& state) noexcept
-{
-    std::int64_t total = 0;
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        total += std::llabs(state[static_cast<std::size_t>(i)]);
-    return total;
 }
 
 void exitHalfPass(VolumeSheet& sheet)
@@ -130,21 +121,18 @@ template <typename Yield> bool runPass(VolumeSheet& sheet, Yield&& yield)
     return yield();
 }
 
-// The passes again, from an end-of-pass state, on a sheet of its own and
-// without hooks. The same values give the same passes, so this retraces what
-// the calibration did, as long as the user changed nothing in between.
-class Replay {
+// The cycle watch's replay: the passes on a sheet of its own.
+class SheetWalk final : public PassWalk {
 public:
-    explicit Replay(const State& from) : m_state(from)
+    explicit SheetWalk(const PassState& from) : m_state(from)
     {
         for (int i = 0; i < kCellCount; ++i)
             m_sheet.Write(cellAt(i), from[static_cast<std::size_t>(i)]);
     }
 
-    const State& state() const noexcept { return m_state; }
+    const PassState& state() const noexcept override { return m_state; }
 
-    // False where the passes fail, which the calibration itself did not.
-    bool pass()
+    bool pass() override
     {
         try {
             runPass(m_sheet, [] { return true; });
@@ -156,180 +144,7 @@ public:
 
 private:
     VolumeSheet m_sheet;
-    State m_state;
-};
-
-// Recognises that the end-of-pass states have become periodic (Brent's
-// method: one saved state, moved to the current one at each power of two),
-// then finds the cycle's best state, the first reached of equals, by
-// replaying from the first state it saw, and lets the calibration run on to
-// it. The replay can take hundreds of thousands of passes; it is spread over
-// the calibration's own passes, a bounded share after each, so that the
-// calibration still yields as often as ever. The same sheet always gives the
-// same passes, whoever runs it. Memory: four states, and two scratch sheets
-// while it replays.
-class CycleWatch {
-public:
-    // Takes the state at the end of a pass; says true when the calibration
-    // stands on the best state of a cycle and should end there.
-    bool atBestOfCycle(const State& s)
-    {
-        switch (m_phase) {
-        case Phase::Detect:
-            if (m_seen == 0) {
-                m_origin = s;
-                m_seen = 1;
-                return false;
-            }
-            if (m_seen < kQuietPasses) {
-                ++m_seen;
-                return false;
-            }
-            if (m_seen == kQuietPasses) {
-                m_saved = s;
-                m_power = 1;
-                m_steps = 0;
-                ++m_seen;
-                return false;
-            }
-            ++m_seen;
-            ++m_steps;
-            if (s == m_saved) {
-                m_length = m_steps;
-                startReplay(s);
-                return replayOn(s);
-            }
-            if (m_steps == m_power) {
-                m_saved = s;
-                m_power *= 2;
-                m_steps = 0;
-            }
-            return false;
-        case Phase::Replay:
-            return replayOn(s);
-        case Phase::Settle:
-            ++m_steps;
-            if (s == m_best)
-                return true;
-            if (m_steps >= m_length) // the user changed a cell: a new walk
-                return restart(s);
-            return false;
-        }
-        return false;
-    }
-
-    void reset() noexcept
-    {
-        m_phase = Phase::Detect;
-        m_seen = 0;
-        m_first.reset();
-        m_ahead.reset();
-    }
-
-    // Most calibrations end within a few passes; the watch keeps only the
-    // first state of those and does not look at the next ones.
-    bool wantsState() const noexcept
-    {
-        return m_phase != Phase::Detect || m_seen == 0 || m_seen >= kQuietPasses;
-    }
-    void skip() noexcept { ++m_seen; }
-
-    std::int32_t length() const noexcept { return m_length; }
-
-private:
-    bool restart(const State& s)
-    {
-        reset();
-        return atBestOfCycle(s);
-    }
-
-    // From the origin, a replay one cycle length ahead meets the plain one
-    // where the cycle begins; one more length from there visits each of its
-    // states in the order first reached. The cycle must hold the state at
-    // which it was seen, or the replay did not retrace the calibration.
-    void startReplay(const State& seenAt)
-    {
-        m_phase = Phase::Replay;
-        m_stage = Stage::Ahead;
-        m_seenAt = seenAt;
-        m_first.emplace(m_origin);
-        m_ahead.emplace(m_origin);
-        m_done = 0;
-        m_holdsSeenAt = false;
-        m_bestScore = INT64_MAX;
-    }
-
-    // Takes the replay up to kReplayShare passes further; at its end, the
-    // calibration (now at s) settles on the best state.
-    bool replayOn(const State& s)
-    {
-        for (std::int32_t budget = kReplayShare; budget > 0; --budget) {
-            switch (m_stage) {
-            case Stage::Ahead:
-                if (!m_ahead->pass())
-                    return restart(s);
-                if (++m_done == m_length) {
-                    m_stage = Stage::Meet;
-                    m_done = 0;
-                }
-                break;
-            case Stage::Meet:
-                if (m_first->state() == m_ahead->state()) {
-                    m_stage = Stage::Survey;
-                    m_done = 0;
-                    m_ahead.reset();
-                    break;
-                }
-                if (m_done++ >= m_seen || !m_first->pass() || !m_ahead->pass())
-                    return restart(s);
-                break;
-            case Stage::Survey: {
-                const std::int64_t score = imbalance(m_first->state());
-                if (score < m_bestScore) {
-                    m_bestScore = score;
-                    m_best = m_first->state();
-                }
-                m_holdsSeenAt = m_holdsSeenAt || m_first->state() == m_seenAt;
-                if (!m_first->pass())
-                    return restart(s);
-                if (++m_done == m_length) {
-                    m_first.reset();
-                    if (!m_holdsSeenAt)
-                        return restart(s);
-                    m_phase = Phase::Settle;
-                    m_steps = 0;
-                    return s == m_best;
-                }
-                break;
-            }
-            }
-        }
-        return false;
-    }
-
-    static constexpr std::int64_t kQuietPasses = 16;
-    // Replay passes after each pass of the calibration: well under a
-    // millisecond, against the calibration's own fraction of one.
-    static constexpr std::int32_t kReplayShare = 1024;
-    enum class Phase : std::uint8_t { Detect, Replay, Settle };
-    enum class Stage : std::uint8_t { Ahead, Meet, Survey };
-    Phase m_phase = Phase::Detect;
-    Stage m_stage = Stage::Ahead;
-    std::int64_t m_seen = 0; // states since the origin, the origin included
-    std::int64_t m_power = 1;
-    std::int64_t m_done = 0; // replay passes in the current stage
-    std::int32_t m_steps = 0;
-    std::int32_t m_length = 0;
-    bool m_holdsSeenAt = false;
-    std::int64_t m_bestScore = INT64_MAX;
-    std::optional<Replay> m_first;
-    std::optional<Replay> m_ahead;
-    // Each written before it is read; not cleared, as most calibrations end
-    // before the watch needs them.
-    State m_origin;
-    State m_saved;
-    State m_seenAt;
-    State m_best;
+    PassState m_state;
 };
 
 } // namespace
@@ -383,8 +198,8 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
 {
     CalibrationResult result;
     std::array<std::int32_t, 8> stored{};
-    CycleWatch watch;
-    State state;
+    CycleWatch watch([](const PassState& from) { return std::make_unique<SheetWalk>(from); });
+    PassState state;
 
     auto yield = [&hooks] { return !hooks.Yield || hooks.Yield(); };
     auto stopped = [&result] {
