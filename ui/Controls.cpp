@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace stromarix::ui {
 
@@ -65,25 +64,7 @@ void TLabel::SetCaption(const QString& text)
     if (text == this->text())
         return;
     setText(text);
-    if (!m_fitted)
-        return; // measured when first shown
-    // Held only while nothing can paint the label before FitHeld().
-    if (m_holdFit && !updatesEnabled())
-        m_fitPending = true;
-    else
-        FitToText();
-}
-
-void TLabel::HoldFit(bool hold)
-{
-    m_holdFit = hold;
-    if (!hold)
-        FitHeld();
-}
-
-void TLabel::FitHeld()
-{
-    if (std::exchange(m_fitPending, false))
+    if (m_fitted) // otherwise measured when first shown
         FitToText();
 }
 

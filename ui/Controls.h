@@ -37,13 +37,6 @@ public:
     void SetCaption(const QString& text);
     bool RightAligned() const noexcept { return m_rightAligned; }
 
-    // While held and while its window's painting is off, a new caption takes
-    // its text at once but is measured only by FitHeld(): the main window
-    // holds its counters during a calibration and fits them once per painted
-    // frame, not at every pass.
-    void HoldFit(bool hold);
-    void FitHeld();
-
 signals:
     void clicked();
 
@@ -60,8 +53,6 @@ private:
     int m_rightEdge = 0;
     QString m_firstText; // until first shown
     bool m_fitted = false;
-    bool m_holdFit = false;
-    bool m_fitPending = false;
 };
 
 // A single-line field that behaves as a Windows edit field: whenever it does

@@ -29,8 +29,13 @@ namespace {
 constexpr auto kProgramNameCodes = Codes("Stromarix");
 constexpr auto kWebAddressCodes = Codes("https://www.stromarix.example");
 
-// One frame of a 60 Hz screen.
-constexpr qint64 kFrameMs = 16;
+// One frame of a 60 Hz screen: a calibration paints at most this often.
+constexpr qint64 kFrameNs = 16'000'000;
+// How often a calibration lets Qt handle events. A look at the event queue
+// costs about as much as a whole pass, and a calibration yields four times a
+// pass; the clock costs next to nothing, and a millisecond is far below what
+// anyone notices.
+constexpr qint64 kEventSliceNs = 1'000'000;
 
 QString& ProgramNameStore()
 {
@@ -218,6 +223,7 @@ void THoofdForm::ConnectControls()
         const Cell cell = cellAt(static_cast<int>(i));
         connect(m_fields[i], &QLineEdit::textEdited, this,
                 [this, cell](const QString& text) { FieldEdited(cell, text); });
+        m_fields[i]->installEventFilter(this);
     }
     connect(BitBtn1, &QPushButton::clicked, this, &THoofdForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &THoofdForm::BitBtn2Click);
@@ -247,70 +253,89 @@ void THoofdForm::FieldEdited(Cell cell, const QString& text)
     RunReported([&] { m_sheet.SetText(cell, text.toStdString()); });
 }
 
+void THoofdForm::ShowCell(int i)
+{
+    const Cell cell = cellAt(i);
+    const QString text = QString::fromStdString(m_sheet.Text(cell));
+    if (isVolumeCell(cell)) {
+        // A field the user has just typed in already holds the cell's text;
+        // leave it alone so that the caret stays where it is.
+        QLineEdit* field = m_fields[static_cast<std::size_t>(i)];
+        if (field->text() != text)
+            field->setText(text);
+    } else {
+        m_diffLabels[static_cast<std::size_t>(i - kVolumeCellCount)]->SetCaption(text);
+    }
+}
+
 void THoofdForm::ShowChangedCells()
 {
-    std::uint32_t changed = m_sheet.TakeChanged();
+    std::uint32_t changed = std::exchange(m_unshown, 0) | m_sheet.TakeChanged();
     while (changed != 0) {
         const int i = std::countr_zero(changed);
         changed &= changed - 1;
-        const Cell cell = cellAt(i);
-        const QString text = QString::fromStdString(m_sheet.Text(cell));
-        if (isVolumeCell(cell)) {
-            // A field the user has just typed in already holds the cell's text;
-            // leave it alone so that the caret stays where it is.
-            QLineEdit* field = m_fields[static_cast<std::size_t>(i)];
-            if (field->text() != text)
-                field->setText(text);
-        } else {
-            m_diffLabels[static_cast<std::size_t>(i - kVolumeCellCount)]->SetCaption(text);
-        }
+        ShowCell(i);
+    }
+    if (std::exchange(m_passUnshown, false))
+        Label21->SetCaption(QStringLiteral("Iteratie %1").arg(m_pass));
+}
+
+void THoofdForm::ShowFocusedCell()
+{
+    // Between two frames only the field with the focus can take typing, and
+    // what is typed must edit the cell's current text, not an older one.
+    m_unshown |= m_sheet.TakeChanged();
+    const auto field = std::find(m_fields.begin(), m_fields.end(), QApplication::focusWidget());
+    if (field == m_fields.end())
+        return;
+    const int i = static_cast<int>(field - m_fields.begin());
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (m_unshown & bit) {
+        m_unshown &= ~bit;
+        ShowCell(i);
     }
 }
 
 void THoofdForm::ShowPass(std::int32_t pass)
 {
-    Label21->SetCaption(QStringLiteral("Iteratie %1").arg(pass));
+    m_pass = pass;
+    m_passUnshown = true;
 }
 
 bool THoofdForm::CalibrationYield()
 {
-    ShowChangedCells();
-    // Every yield handles every pending event, and every field and label
-    // holds its new text; painting comes once per screen frame, since a
-    // screen cannot show more and painting each of thousands of passes
-    // would take most of the calibration's time.
-    const bool frameDue = !m_lastFrame.isValid() || m_lastFrame.elapsed() >= kFrameMs;
+    const qint64 now = m_clock.nsecsElapsed();
+    if (now - m_lastEvents < kEventSliceNs)
+        return true;
+    // The fields and labels take their texts once per frame, just before it
+    // is painted: laying out every changed text at every yield cost many
+    // times the calculation itself. Between frames painting is off, since a
+    // screen cannot show more.
+    const bool frameDue = now - m_lastFrame >= kFrameNs;
     if (frameDue) {
         ResumePainting();
+        ShowChangedCells();
         // Qt may put off the update this schedules; paint the frame now.
         repaint();
-        m_lastFrame.start();
+        m_lastFrame = now;
+    } else {
+        ShowFocusedCell();
     }
+    const QPointer<THoofdForm> self(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!self)
+        return false;
     if (frameDue)
         setUpdatesEnabled(false);
+    m_lastEvents = m_clock.nsecsElapsed();
     return !m_closing;
-}
-
-std::array<TLabel*, kCellCount - kVolumeCellCount + 1> THoofdForm::Counters() const
-{
-    decltype(Counters()) counters{Label21};
-    std::copy(m_diffLabels.begin(), m_diffLabels.end(), counters.begin() + 1);
-    return counters;
-}
-
-void THoofdForm::HoldCounterFits(bool hold)
-{
-    for (TLabel* label : Counters())
-        label->HoldFit(hold);
 }
 
 void THoofdForm::ResumePainting()
 {
-    // What was held back is measured before anything can paint it.
-    for (TLabel* label : Counters())
-        label->FitHeld();
     setUpdatesEnabled(true);
+    if (std::exchange(m_paintOwed, false))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 void THoofdForm::BitBtn1Click()
@@ -362,7 +387,6 @@ void THoofdForm::BitBtn4Click()
     BitBtn3->setEnabled(false);
     BitBtn4->setEnabled(false);
     m_busy = true;
-    HoldCounterFits(true);
 
     CalibrationHooks hooks;
     hooks.PassStarted = [self](std::int32_t pass) {
@@ -372,7 +396,10 @@ void THoofdForm::BitBtn4Click()
     hooks.Yield = [self] { return self && self->CalibrationYield(); };
 
     CalibrationResult result;
-    m_lastFrame.invalidate();
+    // The first chance for events comes after one slice, and paints.
+    m_clock.start();
+    m_lastEvents = 0;
+    m_lastFrame = -kFrameNs;
     const std::optional<QString> error =
         RunCaught([&] { result = Calibrate(m_sheet, hooks, m_maxPasses); });
 
@@ -386,7 +413,6 @@ void THoofdForm::BitBtn4Click()
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     ShowChangedCells();
-    HoldCounterFits(false);
     const bool closing = std::exchange(m_closing, false);
     if (error)
         ShowErrorReport(*error);
@@ -418,6 +444,28 @@ void THoofdForm::Label3Click()
 {
     // A fixed text of the program; the shell's answer is not used.
     RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
+}
+
+bool THoofdForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest && !updatesEnabled()) {
+        // Qt takes a paint request that comes while painting is off, paints
+        // nothing, keeps the dirty region, and asks no more while that is
+        // pending: the window would never paint again. Keep the request until
+        // painting is back on.
+        m_paintOwed = true;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool THoofdForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A field that takes the focus during a calibration shows its cell at
+    // once, before the typing that may follow in the same batch of events.
+    if (m_busy && event->type() == QEvent::FocusIn)
+        ShowFocusedCell();
+    return QWidget::eventFilter(watched, event);
 }
 
 void THoofdForm::closeEvent(QCloseEvent* event)

@@ -52,6 +52,8 @@ public:
     void Label3Click();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -66,14 +68,14 @@ private:
     void CreateControls();
     void ConnectControls();
     void FieldEdited(Cell cell, const QString& text);
-    // Copies every cell the sheet reports as changed into its field or label.
+    // Copies a cell's text into its field or label.
+    void ShowCell(int i);
+    // Copies every cell changed since it was last shown, and the pass number.
     void ShowChangedCells();
+    // Only the field with the keyboard focus, if its cell changed.
+    void ShowFocusedCell();
     void ShowPass(std::int32_t pass);
     bool CalibrationYield();
-    // The pass label and the difference labels, which a calibration keeps
-    // changing.
-    std::array<TLabel*, kCellCount - kVolumeCellCount + 1> Counters() const;
-    void HoldCounterFits(bool hold);
     // Painting back on after it was held off during a calibration.
     void ResumePainting();
     void ShowCalibrationEnd(const CalibrationResult& result);
@@ -104,8 +106,18 @@ private:
     std::int32_t m_maxPasses = kDefaultMaxPasses;
     bool m_busy = false;
     bool m_closing = false;
-    // Paints during a calibration come at most once per screen frame.
-    QElapsedTimer m_lastFrame;
+    // Cells changed but not yet copied into their fields and labels.
+    std::uint32_t m_unshown = 0;
+    // The pass the calibration is in, shown at the next frame.
+    std::int32_t m_pass = 0;
+    bool m_passUnshown = false;
+    // A paint request that came while painting was held off.
+    bool m_paintOwed = false;
+    // During a calibration: when events were last handled and when the
+    // window last painted, in nanoseconds of m_clock.
+    QElapsedTimer m_clock;
+    qint64 m_lastEvents = 0;
+    qint64 m_lastFrame = 0;
 };
 
 } // namespace stromarix::ui

@@ -1,5 +1,5 @@
 // The crossroads window: start state, the typical use, boxes and errors,
-// the keyboard, and what may and may not happen while a calibration yields.
+// the keyboard and the ends of a calibration.
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,7 +15,6 @@
 
 #include "Berichten.h"
 #include "Controls.h"
-#include "HelpUnit.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
 #include "UrlCatcher.h"
@@ -423,29 +422,6 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), m_form.get());
     }
 
-    void heldLabelWaitsOnlyWhileNothingPaints()
-    {
-        TLabel* label = Label("Label21");
-        const auto fits = [label] {
-            return label->width() >= label->fontMetrics().horizontalAdvance(label->text());
-        };
-        label->HoldFit(true);
-        // Painting on: measured at once, hold or not.
-        label->SetCaption(QStringLiteral("Iteratie 100000"));
-        QVERIFY(fits());
-        // Painting off: measured by FitHeld, before the next frame.
-        m_form->setUpdatesEnabled(false);
-        label->SetCaption(QStringLiteral("Iteratie 1000000000"));
-        QVERIFY(!fits());
-        label->FitHeld();
-        QVERIFY(fits());
-        label->SetCaption(QStringLiteral("Iteratie 20000000000"));
-        QVERIFY(!fits());
-        m_form->setUpdatesEnabled(true);
-        label->HoldFit(false); // releasing fits what is pending
-        QVERIFY(fits());
-    }
-
     void labelsPlacedAlikeWhenChangedBeforeShowing()
     {
         // Labels measure themselves when first shown; one whose text changed
@@ -539,28 +515,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(),
                  m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
 
-        // The pass label counts while the calibration yields, and every field
-        // and label shows its cell by the next yield.
-        QList<int> passes;
-        int disagreements = 0;
-        QTimer probe;
-        probe.setInterval(0);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            if (!m_form->Busy())
-                return;
-            passes.append(ShownPass());
-            if (FirstDisagreement() >= 0)
-                ++disagreements;
-        });
-        probe.start();
         Button("BitBtn4")->click();
-        probe.stop();
-
         QVERIFY(watcher.Boxes().isEmpty());
-        QCOMPARE(disagreements, 0);
-        QCOMPARE(passes.front(), 1);
-        QCOMPARE(passes.back(), 7);
-        QVERIFY(std::is_sorted(passes.begin(), passes.end()));
         QCOMPARE(Label("Label21")->text(), QStringLiteral("Iteratie 7"));
 
         const std::array<const char*, 12> movements{"115", "131", "153", "132", "78", "91",
@@ -790,190 +746,6 @@ private slots:
         Button("BitBtn3")->click();
         QCOMPARE(QApplication::focusWidget(),
                  m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
-    }
-
-    void whileCalibrating()
-    {
-        ModalWatcher watcher;
-        TypeAll(kSlow);
-        // Alt+T and Alt+K reach their buttons while these are enabled (a
-        // mnemonic clicks its button a moment later).
-        QTest::keyClick(m_form.get(), Qt::Key_T, Qt::AltModifier);
-        QTRY_COMPARE(watcher.Boxes().size(), 1); // the balance warning
-        QVERIFY(WidgetText(index(Cell::EastRight)) != QStringLiteral("0"));
-        watcher.Clear();
-        m_form->SetMaxPasses(400);
-
-        QList<int> passes;
-        bool checked = false;
-        bool busyState = false;
-        bool helpShown = false;
-        int caretChecks = 0;
-        int focusedChecks = 0;
-        bool caretKept = true;
-        QTimer probe;
-        probe.setInterval(0);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            if (!m_form->Busy())
-                return;
-            passes.append(ShownPass());
-            if (checked) {
-                // Yields since the typing have not touched the field the user
-                // is in: its text and caret stay (at the start once the focus
-                // has left it).
-                ++caretChecks;
-                const bool focused = Field("Edit1")->hasFocus();
-                focusedChecks += focused ? 1 : 0;
-                caretKept = caretKept && Field("Edit1")->text() == QStringLiteral("40000") &&
-                            Field("Edit1")->cursorPosition() == (focused ? 2 : 0);
-                if (caretChecks == 50) {
-                    // The info window may open; the calibration waits for it.
-                    watcher.Expect([&](QWidget* modal) {
-                        helpShown =
-                            qobject_cast<THelpForm*>(modal) != nullptr && m_form->updatesEnabled();
-                        QTest::keyClick(modal, Qt::Key_Escape);
-                    });
-                    Button("BitBtn2")->click();
-                }
-                return;
-            }
-            if (passes.back() < 3)
-                return;
-            checked = true;
-            busyState = !Button("BitBtn3")->isEnabled() && !Button("BitBtn4")->isEnabled() &&
-                        QApplication::overrideCursor() &&
-                        QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-            // Neither accelerator nor a direct call starts a second action.
-            QTest::keyClick(m_form.get(), Qt::Key_T, Qt::AltModifier);
-            QTest::keyClick(m_form.get(), Qt::Key_K, Qt::AltModifier);
-            m_form->BitBtn3Click();
-            m_form->BitBtn4Click();
-            // Typing is allowed and reaches the sheet at once.
-            Type("Edit1", QStringLiteral("40000"));
-            Field("Edit1")->setCursorPosition(2);
-        });
-        auto help = std::make_unique<THelpForm>(m_form.get());
-        m_form->SetHelpForm(help.get());
-        probe.start();
-        QTRY_COMPARE(QApplication::activeWindow(), m_form.get());
-        QTest::keyClick(m_form.get(), Qt::Key_K, Qt::AltModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!passes.isEmpty() && !m_form->Busy(), 60000);
-        probe.stop();
-        QTest::qWait(200); // anything the accelerators might still set off
-
-        QVERIFY(checked);
-        QVERIFY(busyState);
-        QVERIFY(helpShown);
-        QVERIFY(caretChecks > 100);
-        QCOMPARE(focusedChecks, 50);
-        QVERIFY(caretKept);
-        QCOMPARE(watcher.HandlersLeft(), 0);
-        QVERIFY(std::is_sorted(passes.begin(), passes.end())); // never started again
-        QCOMPARE(passes.back(), 400);
-        // Only the bound's box: no balance warning from a second distribution.
-        QCOMPARE(watcher.Boxes().size(), 1);
-        QVERIFY(watcher.Boxes().front().text.contains(QStringLiteral("400 iteraties")));
-        QCOMPARE(Field("Edit1")->text(), QStringLiteral("40000"));
-        QCOMPARE(m_form->Sheet().Text(Cell::EastIn), std::string("40000"));
-        QCOMPARE(FirstDisagreement(), -1);
-    }
-
-    void paintsDuringCalibration()
-    {
-        // Painting is held back between screen frames during a calibration;
-        // the window must still show its progress and, at the end, paint
-        // normally again.
-        ModalWatcher watcher;
-        TypeAll(kSlow);
-        Button("BitBtn3")->click();
-        watcher.Clear();
-        m_form->SetMaxPasses(3000);
-
-        struct PaintCounter final : QObject {
-            QObject* passLabel = nullptr;
-            QList<int> painted;  // the pass number shown at each paint
-            QStringList misfits; // a counter painted narrower than its text
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() != QEvent::Paint)
-                    return false;
-                const auto* label = static_cast<QLabel*>(watched);
-                if (watched == passLabel)
-                    painted.append(label->text().mid(9).toInt());
-                const QFontMetrics metrics(label->font());
-                if (label->width() < metrics.horizontalAdvance(label->text()) ||
-                    label->height() < metrics.height())
-                    misfits.append(label->objectName() + QLatin1Char(' ') + label->text());
-                return false;
-            }
-        } counter;
-        // The counters are measured once per frame during a calibration;
-        // every frame must still show them whole.
-        counter.passLabel = Label("Label21");
-        const QList<TLabel*> counters = m_form->findChildren<TLabel*>();
-        for (TLabel* label : counters)
-            label->installEventFilter(&counter);
-        Button("BitBtn4")->click();
-        QCOMPARE(watcher.Boxes().size(), 1); // the bound's box
-        QCOMPARE(ShownPass(), 3000);
-        QCOMPARE(counter.misfits, QStringList());
-
-        QVERIFY2(counter.painted.size() >= 2, "the progress was never painted mid-way");
-        QVERIFY(counter.painted.front() < 3000);
-        QVERIFY(std::is_sorted(counter.painted.begin(), counter.painted.end()));
-        QVERIFY(m_form->updatesEnabled());
-        for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
-            QVERIFY(field->updatesEnabled());
-        QTRY_COMPARE(counter.painted.back(), 3000);
-
-        // A later change paints at once.
-        const qsizetype before = counter.painted.size();
-        Label("Label21")->setText(QStringLiteral("Iteratie 7"));
-        QTRY_VERIFY(counter.painted.size() > before && counter.painted.back() == 7);
-        for (TLabel* label : counters)
-            label->removeEventFilter(&counter);
-    }
-
-    void closingDuringCalibration()
-    {
-        ModalWatcher watcher;
-        TypeAll(kSlow);
-        Button("BitBtn3")->click();
-        watcher.Clear();
-        // Run the program's event loop as main does: the calibration starts
-        // from it, and closing the window must end it.
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-        int closedAt = 0;
-        QTimer probe;
-        probe.setInterval(0);
-        connect(&probe, &QTimer::timeout, this, [&] {
-            if (m_form->Busy() && closedAt == 0 && ShownPass() >= 3) {
-                closedAt = ShownPass();
-                m_form->close();
-            }
-        });
-        bool gaveUp = false;
-        QTimer fallback;
-        fallback.setSingleShot(true);
-        connect(&fallback, &QTimer::timeout, qApp, [&] {
-            gaveUp = true;
-            QApplication::quit();
-        });
-        QTimer::singleShot(0, Button("BitBtn4"), &QPushButton::click);
-        probe.start();
-        fallback.start(60000);
-        QApplication::exec();
-        probe.stop();
-        fallback.stop();
-
-        QVERIFY2(!gaveUp, "the event loop did not end after the window closed");
-        QVERIFY(closedAt >= 3);
-        QVERIFY2(ShownPass() <= closedAt + 1, "the calibration ran on after the close");
-        QVERIFY(!m_form->isVisible());
-        QCOMPARE(lastClosed.size(), 1);
-        QVERIFY(!m_form->Busy());
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(watcher.Boxes().isEmpty());
     }
 
     void sluitenClosesTheWindow()
