@@ -3,7 +3,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?=
 
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The builds are the configure presets of CMakePresets.json, here in the
+# folders named above.
 
 .PHONY: all deps build run test test-plain test-asan clean
 
@@ -13,7 +14,7 @@ deps:
 	./scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset default -B $(BUILD)
 	cmake --build $(BUILD) $(if $(JOBS),-j $(JOBS))
 
 run: build
@@ -25,13 +26,12 @@ test: deps
 	$(MAKE) test-plain test-asan
 
 test-plain:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DSTROMARIX_WERROR=ON
+	cmake --preset werror -B $(BUILD)
 	cmake --build $(BUILD) $(if $(JOBS),-j $(JOBS))
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 900
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DSTROMARIX_WERROR=ON \
-	    -DSTROMARIX_SANITIZE=ON -DSTROMARIX_BUILD_BENCH=OFF
+	cmake --preset asan -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) $(if $(JOBS),-j $(JOBS))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 900
 
