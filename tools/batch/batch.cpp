@@ -26,6 +26,7 @@ constexpr std::uint64_t kBytesInFlight = std::uint64_t{16} << 20;
 
 struct Chunk {
     std::vector<CsvRecord> records;
+    std::vector<RowGeh> report; // the rows with counts, when a report is made
     std::string out;
     Summary counts;
     std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
@@ -91,6 +92,7 @@ void add(Summary& into, const Summary& part)
     into.cycles += part.cycles;
     into.bounds += part.bounds;
     into.errors += part.errors;
+    into.geh.add(part.geh);
 }
 
 std::string plural(std::int64_t n, std::string_view one, std::string_view many)
@@ -135,6 +137,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     sink.write(head);
 
     Summary summary;
+    summary.counts = layout.hasCounts();
     Progress progress(options.progress, options.inputSize);
     PipelineLimits limits;
     limits.workers = runningWorkers(options.workers);
@@ -165,8 +168,14 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
             for (const CsvRecord& record : chunk.records) {
                 if (stop.stop_requested())
                     return; // the run has failed elsewhere; this chunk is never written
+                RowGeh* geh = nullptr;
+                if (options.report != nullptr && layout.hasCounts())
+                    geh = &chunk.report.emplace_back();
                 const RowResult r =
-                    processRow(record, layout, options.row, separator, lineEnd, chunk.out);
+                    processRow(record, layout, options.row, separator, lineEnd, chunk.out, geh);
+                if (geh != nullptr && geh->counted == 0)
+                    chunk.report.pop_back();
+                counts.geh.add(r.geh);
                 ++counts.rows;
                 counts.warnings += r.warning ? 1 : 0;
                 counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
@@ -178,6 +187,8 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
         [&](Chunk& chunk) {
             sink.write(chunk.out);
             add(summary, chunk.counts);
+            for (const RowGeh& row : chunk.report)
+                options.report->add(row);
             progress.update(summary.rows, chunk.bytesRead);
         });
     progress.clear();

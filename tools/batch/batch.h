@@ -45,6 +45,8 @@ struct BatchOptions {
     // lets it tell how much is left.
     std::FILE* progress = nullptr;
     std::uint64_t inputSize = 0;
+    // When set, every calculated row with counts goes here, in input order.
+    GehReport* report = nullptr;
 };
 
 struct Summary {
@@ -55,6 +57,8 @@ struct Summary {
     std::int64_t errors = 0;
     std::int64_t emptyLines = 0;
     double seconds = 0;
+    bool counts = false; // the input has count columns
+    GehTally geh;
 };
 
 // Reads the header, then every row; writes the output header and one line per

@@ -39,9 +39,9 @@ std::string escaped(std::string_view text)
 
 void appendf(std::string& out, const char* format, double a, double b)
 {
-    char text[64];
+    char text[256];
     const int n = std::snprintf(text, sizeof text, format, a, b);
-    out.append(text, static_cast<std::size_t>(std::max(0, n)));
+    out.append(text, std::min(static_cast<std::size_t>(std::max(0, n)), sizeof text - 1));
 }
 
 // Orders the kept worst rows so that the heap's top is the one to drop
@@ -157,10 +157,10 @@ std::string GehReport::scatter() const
     appendf(svg, "x2=\"%.1f\" y2=\"%.1f\" stroke=\"#4a8a4a\" stroke-dasharray=\"4 3\"/>\n", x(top),
             y(top));
     for (const Point& p : m_points) {
-        appendf(svg, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" ", x(p.count), y(p.estimate));
+        appendf(svg, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" ", x(p.count), y(p.estimate));
         svg += "fill=\"";
         svg += kTurnColours[p.turn];
-        svg += "\" fill-opacity=\"0.6\"/>\n";
+        svg += "\" fill-opacity=\"0.75\"/>\n";
     }
     svg += "</g>\n";
     for (int d = 0; d <= decades; ++d) {
