@@ -8,7 +8,7 @@ qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libfontconfig-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 libcli11-dev libcsv-dev
 dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins
-xvfb xauth"
+xvfb xauth chromium"
 
 missing=""
 for p in $packages; do
