@@ -1,10 +1,92 @@
 // Writes random crossroads with balanced totals (total entry = total exit)
-// as CSV for stromarix-batch: generate ROWS [SEED [MIN MAX]].
+// as CSV for stromarix-batch: generate ROWS [SEED [MIN MAX [KIND]]].
+//
+// Without KIND the exits share the entry total by random weights. With KIND
+// the rows come from random movements, mostly straight on, whose sums are
+// the totals: "totals" writes only those, "shares" adds each arm's turn
+// shares (one decimal, from movements drawn again, as an older count would
+// be), "counts" adds the movements themselves as counts.
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+
+namespace {
+
+const char* const kMovements[12] = {
+    "EastRight", "EastStraight", "EastLeft", "SouthRight", "SouthStraight", "SouthLeft",
+    "WestRight", "WestStraight", "WestLeft", "NorthRight", "NorthStraight", "NorthLeft"};
+
+// Where right, straight and left lead from each arm (East, South, West, North).
+constexpr int kDestination[4][3] = {{3, 2, 1}, {0, 3, 2}, {1, 0, 3}, {2, 1, 0}};
+
+int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
+{
+    if (kind != "totals" && kind != "shares" && kind != "counts") {
+        std::fprintf(stderr, "KIND is totals, shares or counts\n");
+        return 2;
+    }
+    std::mt19937 rng(seed);
+    std::mt19937 olderRng(seed + 1); // the same totals whatever the kind
+    std::uniform_int_distribution<int> volume(lo, hi);
+    std::uniform_real_distribution<double> turn(0.05, 0.3);
+    std::string out = "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
+    for (const char* m : kMovements)
+        out += std::string(",") + m + (kind == "shares" ? "Share" : "Count");
+    if (kind == "totals")
+        out.resize(out.find(",EastRight"));
+    out += '\n';
+    // Random straight-heavy split of an entry.
+    auto split = [&](std::mt19937& g, int entry, long* m) {
+        const double r = turn(g);
+        const double l = turn(g);
+        m[0] = static_cast<long>(entry * r);
+        m[2] = static_cast<long>(entry * l);
+        m[1] = entry - m[0] - m[2];
+    };
+    char share[32];
+    for (long row = 0; row < rows; ++row) {
+        long m[4][3];
+        long in[4] = {};
+        long exits[4] = {};
+        for (int a = 0; a < 4; ++a) {
+            split(rng, volume(rng), m[a]);
+            for (int t = 0; t < 3; ++t) {
+                in[a] += m[a][t];
+                exits[kDestination[a][t]] += m[a][t];
+            }
+        }
+        out += std::to_string(row + 1);
+        for (long v : in)
+            out += ',' + std::to_string(v);
+        for (long v : exits)
+            out += ',' + std::to_string(v);
+        if (kind == "counts") {
+            for (auto& arm : m)
+                for (long v : arm)
+                    out += ',' + std::to_string(v);
+        } else if (kind == "shares") {
+            for (int a = 0; a < 4; ++a) {
+                long older[3];
+                split(olderRng, 1000, older);
+                for (long v : older) {
+                    std::snprintf(share, sizeof share, ",%.1f", static_cast<double>(v) / 10);
+                    out += share;
+                }
+            }
+        }
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,6 +98,8 @@ int main(int argc, char** argv)
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
     const int lo = argc > 4 ? std::atoi(argv[3]) : 0;
     const int hi = argc > 4 ? std::atoi(argv[4]) : 2000;
+    if (argc > 5)
+        return movements(rows, seed, lo, hi, argv[5]);
 
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> volume(lo, hi);

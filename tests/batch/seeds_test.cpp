@@ -271,6 +271,19 @@ TEST(SeedSheet, AnArmLeftWithNothingStartsFromToedelen)
     EXPECT_EQ(s.Read(Cell::EastLeft), 400);
 }
 
+TEST(SeedSheet, SeedsThatRoundToNothingAreNoError)
+{
+    // An entry of 1 split three ways rounds to nothing, by shares and by
+    // "Toedelen" alike; the exits are there, so the traffic is not stuck.
+    VolumeSheet s = sheetWith({1, 0, 0, 0}, {0, 300, 400, 300});
+    SeedPlan plan;
+    plan.arms = {ArmStart::Split, ArmStart::Weighted, ArmStart::Weighted, ArmStart::Weighted};
+    plan.split = turns("25,45,30");
+    seedSheet(s, plan);
+    for (const std::string& m : movements(s))
+        EXPECT_EQ(m, "0");
+}
+
 TEST(SeedSheet, TrafficWithNowhereToGoIsAnErrorThatSaysSo)
 {
     VolumeSheet s = sheetWith({1000, 0, 0, 0}, {1000, 0, 0, 0});

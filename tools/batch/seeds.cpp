@@ -349,7 +349,12 @@ void seedSheet(VolumeSheet& sheet, const SeedPlan& plan)
         const std::int32_t entry = sheet.Read(inCell(a));
         if (entry != 0 && seeds == std::array<std::int64_t, 3>{}) {
             seeds = weightedEstimate(sheet, a, toedelen);
-            if (seeds == std::array<std::int64_t, 3>{}) {
+            // Zeros by rounding (an entry of 1 split three ways) are what
+            // "Toedelen" gives too; only exits that are all 0 leave nowhere.
+            bool anyExit = false;
+            for (int turn = 0; turn < 3; ++turn)
+                anyExit = anyExit || sheet.Read(outCell(destination(a, turn))) > 0;
+            if (!anyExit) {
                 std::string exits;
                 for (int turn = 0; turn < 3; ++turn)
                     exits = joinNames(exits, cellName(outCell(destination(a, turn))), turn == 2);

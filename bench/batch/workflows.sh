@@ -1,0 +1,90 @@
+#!/bin/sh
+# Times the ways stromarix-batch can start, on the same random crossroads
+# (movements mostly straight on, totals their sums), against totals alone:
+# shares in the file, --split, --turn-weights, count columns (GEH), and count
+# columns with --report (its size and the time it adds).
+#
+#   bench/batch/workflows.sh [BUILD_DIR] [ROWS] [JOBS]
+#
+# BUILD_DIR (default build-batch) must hold stromarix-batch and
+# stromarix_batch_generate; they are built there if missing. With OLD set to
+# another stromarix-batch (for instance one built from an earlier commit),
+# totals alone are timed with it too.
+set -eu
+
+build=${1:-build-batch}
+rows=${2:-1000000}
+jobs=${3:-2}
+here=$(cd "$(dirname "$0")/../.." && pwd)
+
+if [ ! -x "$build/tools/batch/stromarix-batch" ] || [ ! -x "$build/bench/batch/stromarix_batch_generate" ]; then
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DSTROMARIX_BUILD_UI=OFF >/dev/null
+    fi
+    cmake --build "$build" --target stromarix-batch stromarix_batch_generate >/dev/null
+fi
+batch=$build/tools/batch/stromarix-batch
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+for kind in totals shares counts; do
+    "$build/bench/batch/stromarix_batch_generate" "$rows" 1 0 2000 "$kind" >"$work/$kind.csv"
+done
+echo "input: $rows crossroads, -j $jobs, $(du -h "$work/counts.csv" | cut -f1) with counts"
+
+# Best wall-clock seconds of two runs: PROGRAM INPUT [OPTIONS...]
+best() {
+    program=$1
+    input=$2
+    shift 2
+    b=""
+    for _ in 1 2; do
+        start=$(date +%s.%N)
+        # Rows that end in error (a few random ones do) still count.
+        "$program" -q -j "$jobs" "$@" "$work/$input.csv" -o "$work/out.csv" || [ $? -eq 1 ]
+        end=$(date +%s.%N)
+        b=$(awk -v s="$start" -v e="$end" -v b="$b" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+    done
+    echo "$b"
+}
+
+report() { # NAME SECONDS
+    awk -v n="$1" -v s="$2" -v r="$rows" -v base="${base:-$2}" \
+        'BEGIN { printf "%-26s %7.2f s  %8.0f rows/s  %5.2fx the time of totals alone\n", n, s, r / s, s / base }'
+}
+
+base=$(best "$batch" totals)
+report "totals alone" "$base"
+if [ -n "${OLD:-}" ]; then
+    old=$(best "$OLD" totals)
+    report "totals alone, OLD" "$old"
+fi
+shares=$(best "$batch" shares)
+report "shares in the file" "$shares"
+split=$(best "$batch" totals --split 15,70,15)
+report "--split 15,70,15" "$split"
+weights=$(best "$batch" totals --turn-weights 1,3,1)
+report "--turn-weights 1,3,1" "$weights"
+counts=$(best "$batch" counts)
+report "count columns (GEH)" "$counts"
+withReport=$(best "$batch" counts --report "$work/geh.html")
+report "counts and --report" "$withReport"
+bytes=$(wc -c <"$work/geh.html")
+awk -v b="$bytes" -v a="$withReport" -v c="$counts" \
+    'BEGIN { printf "report: %.2f MB, %.2f s more than counts alone\n", b / 1048576, a - c }'
+"$batch" -j "$jobs" "$work/counts.csv" -o "$work/out.csv" 2>&1 | tail -1 || true
+
+awk -v base="$base" -v sh="$shares" -v sp="$split" -v w="$weights" -v c="$counts" \
+    -v r="$withReport" -v b="$bytes" -v old="${old:-}" 'BEGIN {
+    ok = 1
+    if (sh > 1.2 * base) { print "above target: shares over 1.2x"; ok = 0 }
+    if (sp > 1.2 * base) { print "above target: --split over 1.2x"; ok = 0 }
+    if (w > 1.2 * base) { print "above target: --turn-weights over 1.2x"; ok = 0 }
+    if (c > 1.1 * base) { print "above target: count columns over 1.1x"; ok = 0 }
+    if (b >= 5 * 1048576) { print "above target: report of 5 MB or more"; ok = 0 }
+    if (r - c >= 2) { print "above target: report takes 2 s or more"; ok = 0 }
+    if (old != "" && base > 1.1 * old) { print "above target: totals alone over 1.1x OLD"; ok = 0 }
+    if (ok) print "all targets met"
+}'
