@@ -4,8 +4,8 @@
 // Without KIND the exits share the entry total by random weights. With KIND
 // the rows come from random movements, mostly straight on, whose sums are
 // the totals: "totals" writes only those, "shares" adds each arm's turn
-// shares (one decimal, from movements drawn again, as an older count would
-// be), "counts" adds the movements themselves as counts.
+// shares as an older count of the same junction would give them (each off by
+// up to a fifth, one decimal), "counts" adds the movements themselves.
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,7 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
     std::mt19937 olderRng(seed + 1); // the same totals whatever the kind
     std::uniform_int_distribution<int> volume(lo, hi);
     std::uniform_real_distribution<double> turn(0.05, 0.3);
+    std::uniform_real_distribution<double> noise(0.8, 1.2);
     std::string out = "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
     for (const char* m : kMovements)
         out += std::string(",") + m + (kind == "shares" ? "Share" : "Count");
@@ -67,11 +68,17 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
                 for (long v : arm)
                     out += ',' + std::to_string(v);
         } else if (kind == "shares") {
-            for (int a = 0; a < 4; ++a) {
-                long older[3];
-                split(olderRng, 1000, older);
-                for (long v : older) {
-                    std::snprintf(share, sizeof share, ",%.1f", static_cast<double>(v) / 10);
+            // An older count of the same junction: each movement's share
+            // off by up to a fifth either way.
+            for (const auto& arm : m) {
+                double older[3];
+                double sum = 0;
+                for (int t = 0; t < 3; ++t) {
+                    older[t] = static_cast<double>(arm[t] + 1) * noise(olderRng);
+                    sum += older[t];
+                }
+                for (double v : older) {
+                    std::snprintf(share, sizeof share, ",%.1f", 100 * v / sum);
                     out += share;
                 }
             }

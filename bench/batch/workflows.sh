@@ -50,8 +50,8 @@ best() {
     echo "$b"
 }
 
-report() { # NAME SECONDS
-    awk -v n="$1" -v s="$2" -v r="$rows" -v base="${base:-$2}" \
+report() { # NAME SECONDS [BASE SECONDS]
+    awk -v n="$1" -v s="$2" -v r="$rows" -v base="${3:-${base:-$2}}" \
         'BEGIN { printf "%-26s %7.2f s  %8.0f rows/s  %5.2fx the time of totals alone\n", n, s, r / s, s / base }'
 }
 
@@ -75,6 +75,25 @@ bytes=$(wc -c <"$work/geh.html")
 awk -v b="$bytes" -v a="$withReport" -v c="$counts" \
     'BEGIN { printf "report: %.2f MB, %.2f s more than counts alone\n", b / 1048576, a - c }'
 "$batch" -j "$jobs" "$work/counts.csv" -o "$work/out.csv" 2>&1 | tail -1 || true
+
+# The first estimate alone (no calibration), where only the new code differs.
+echo "first estimate only (--distribute-only):"
+dBase=$(best "$batch" totals --distribute-only)
+report "  totals alone" "$dBase" "$dBase"
+report "  shares in the file" "$(best "$batch" shares --distribute-only)" "$dBase"
+report "  --split 15,70,15" "$(best "$batch" totals --distribute-only --split 15,70,15)" "$dBase"
+report "  --turn-weights 1,3,1" \
+    "$(best "$batch" totals --distribute-only --turn-weights 1,3,1)" "$dBase"
+# The calibration's passes differ with the start.
+for run in "totals" "shares" "totals --split 15,70,15" "totals --turn-weights 1,3,1"; do
+    # shellcheck disable=SC2086
+    set -- $run
+    input=$1
+    shift
+    "$batch" -q -j "$jobs" "$@" "$work/$input.csv" -o "$work/out.csv" || [ $? -eq 1 ]
+    awk -F, -v name="$run" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "passes") c = i; next }
+        { s += $c; n++ } END { printf "mean passes, %-28s %.2f\n", name ":", s / n }' "$work/out.csv"
+done
 
 awk -v base="$base" -v sh="$shares" -v sp="$split" -v w="$weights" -v c="$counts" \
     -v r="$withReport" -v b="$bytes" -v old="${old:-}" 'BEGIN {
