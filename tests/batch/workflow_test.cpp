@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using stromarix::batch::test::readTable;
@@ -40,7 +41,9 @@ std::string slurp(const fs::path& path)
 
 Outcome run(const std::string& args)
 {
-    const fs::path err = fs::path(::testing::TempDir()) / "workflow.stderr";
+    // CTest runs the cases side by side: one file per process.
+    const fs::path err =
+        fs::path(::testing::TempDir()) / ("workflow-" + std::to_string(::getpid()) + ".stderr");
     const std::string command =
         std::string("'") + STROMARIX_BATCH_EXE + "' " + args + " 2>'" + err.string() + "'";
     Outcome r;
@@ -52,6 +55,7 @@ Outcome run(const std::string& args)
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     r.err = slurp(err);
+    fs::remove(err);
     return r;
 }
 
