@@ -285,12 +285,14 @@ void TRoadPanel::paintEvent(QPaintEvent*)
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.drawRect(s.box);
         } else {
-            // The largest circle that fits the box, centred in it.
-            const qreal d = std::min(s.box.width(), s.box.height());
-            const QRectF circle(s.box.x() + (s.box.width() - d) / 2.0,
-                                s.box.y() + (s.box.height() - d) / 2.0, d, d);
+            // The largest circle that fits the box, centred in it on whole
+            // pixels: at a half pixel its edge would spill a faint seam past
+            // the rectangle it rounds off.
+            const int d = std::min(s.box.width(), s.box.height());
+            const QRect circle(s.box.x() + (s.box.width() - d) / 2,
+                               s.box.y() + (s.box.height() - d) / 2, d, d);
             painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.drawEllipse(circle);
+            painter.drawEllipse(QRectF(circle));
         }
     }
 }

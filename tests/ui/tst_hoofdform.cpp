@@ -422,6 +422,47 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), m_form.get());
     }
 
+    void cornersOnWholePixels_data()
+    {
+        QTest::addColumn<int>("ratio");
+        QTest::newRow("100 %") << 1;
+        QTest::newRow("200 %") << 2;
+    }
+    void cornersOnWholePixels()
+    {
+        QFETCH(int, ratio);
+        QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
+        QImage image(road->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        // The surface alone, without the fields and labels on it.
+        road->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QRgb grey = qRgb(128, 128, 128);
+        const QRgb green = qRgb(0, 128, 0);
+        const int height = image.height();
+
+        // The north-west circle ends where its rectangle ends (y = 88): the
+        // row below is road, the row above grass, with no half-covered seam.
+        for (int x = 0; x < 131 * ratio; ++x) {
+            QVERIFY2(image.pixel(x, 88 * ratio) == grey, qPrintable(QString::number(x)));
+            if (x < 91 * ratio)
+                QVERIFY2(image.pixel(x, 88 * ratio - 1) == green, qPrintable(QString::number(x)));
+        }
+        // The south-west corner is the north-west one upside down, to the
+        // pixel (give or take the edge's shading), but for the bottom row of
+        // the north-west square, which is one pixel taller than its twin.
+        for (int y = 0; y < 150 * ratio; ++y) {
+            if (y / ratio == 45)
+                continue;
+            for (int x = 0; x < 233 * ratio; ++x) {
+                const QColor north = image.pixelColor(x, y);
+                const QColor south = image.pixelColor(x, height - 1 - y);
+                if (qAbs(north.green() - south.green()) > 8 || qAbs(north.red() - south.red()) > 8)
+                    QFAIL(qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+
     void labelsPlacedAlikeWhenChangedBeforeShowing()
     {
         // Labels measure themselves when first shown; one whose text changed
