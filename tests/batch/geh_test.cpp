@@ -131,4 +131,11 @@ TEST(GehReport, IsSelfContainedAndEscapesWhatItQuotes)
     EXPECT_LT(page.find("<td>&lt;b&gt;"), page.find("<td>r3</td>"));
 }
 
+TEST(GehReport, SaysSoWhenNothingWasCounted)
+{
+    const std::string page = GehReport().html({"in.csv", "Toedelen", 3, 0});
+    EXPECT_NE(page.find("The input has no counted movements to compare with"), std::string::npos);
+    EXPECT_EQ(page.find("aim"), std::string::npos);
+}
+
 } // namespace

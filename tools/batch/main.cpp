@@ -167,6 +167,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "stromarix-batch: %s\n", formatSummary(summary).c_str());
             if (summary.counts)
                 std::fprintf(stderr, "stromarix-batch: %s\n", describeTally(summary.geh).c_str());
+            else if (report)
+                std::fprintf(stderr, "stromarix-batch: the input has no count columns "
+                                     "(EastRightCount ...); the report has nothing to compare\n");
         }
         return summary.errors > 0 ? 1 : 0;
     } catch (const std::exception& e) {

@@ -214,8 +214,12 @@ std::string GehReport::html(const ReportInfo& info) const
             "</td></tr>\n<tr><th>Counted movements</th><td>" + std::to_string(m_tally.counted) +
             "</td></tr>\n<tr><th>GEH under 5</th><td>" + std::to_string(m_tally.under) + " (" +
             percent(m_tally.under, m_tally.counted) + " %)</td></tr>\n</table>\n";
-    page += std::string("<p class=\"") + (meets ? "meets" : "below") + "\">" +
-            escaped(describeTally(m_tally)) + ".</p>\n";
+    if (m_tally.counted == 0)
+        page += "<p class=\"below\">The input has no counted movements to compare with: give "
+                "them in the columns EastRightCount ... NorthLeftCount.</p>\n";
+    else
+        page += std::string("<p class=\"") + (meets ? "meets" : "below") + "\">" +
+                escaped(describeTally(m_tally)) + ".</p>\n";
     page += "<p>GEH = &radic;(2 (M &minus; C)&sup2; / (M + C)), M the estimate and C the count. "
             "An estimate is commonly taken as good when GEH is under 5 for at least 85 % of "
             "the counted movements.</p>\n";

@@ -174,8 +174,9 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
 namespace {
 
 // A row's problem with its own columns, found before the calculation.
-struct RowProblem {
-    std::string message;
+class RowProblem final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The field of an optional column, or empty.
@@ -268,9 +269,9 @@ void checkShares(const VolumeSheet& sheet, const SeedPlan& plan)
         const std::int32_t entry = sheet.Read(inCell(a));
         if (entry != 0) {
             const std::array<Cell, 3> cells = movementsFrom(a);
-            throw RowProblem{withSuffix(cells[0], kShare) + ", " + withSuffix(cells[1], kShare) +
+            throw RowProblem(withSuffix(cells[0], kShare) + ", " + withSuffix(cells[1], kShare) +
                              " and " + withSuffix(cells[2], kShare) + " are all 0 while " +
-                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry)};
+                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
         }
     }
 }
@@ -357,7 +358,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                         const std::string why = typed ? explainZeroTotals(sheet, start) : "";
                         if (why.empty())
                             throw;
-                        throw RowProblem{std::string(e.what()) + ": " + why};
+                        throw RowProblem(std::string(e.what()) + ": " + why);
                     }
                 }
             } catch (const ConversionError& e) {
@@ -367,7 +368,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             } catch (const NowhereToGo& e) {
                 error = lineLabel(record.line) + e.what();
             } catch (const RowProblem& e) {
-                error = lineLabel(record.line) + e.message;
+                error = lineLabel(record.line) + e.what();
             }
         }
         if (!error.empty()) {
