@@ -477,3 +477,22 @@ TEST(Counts, AddGehColumnsAndNeverFeedTheEstimate)
     EXPECT_EQ(process(header, fields).row.at("message"),
               "line 7: NorthLeftCount: 'many' is not a number");
 }
+
+TEST(Seeds, DistributeOnlyStopsAtTheFirstEstimate)
+{
+    RowOptions options;
+    options.distributeOnly = true;
+    std::string error;
+    options.split = parseTurns("15,70,15", error);
+    // Typed values are replaced, as "Toedelen" replaces them.
+    std::vector<std::string> fields = kTotals;
+    const std::vector<std::string> typed{"100", "200", "100", "", "", "", "", "", "", "", "", ""};
+    fields.insert(fields.end(), typed.begin(), typed.end());
+    const Processed p = process(movementHeader(), fields, options);
+    EXPECT_EQ(p.row.at("ended"), "distributed");
+    EXPECT_EQ(p.row.at("EastRight"), "60");
+    EXPECT_EQ(p.row.at("EastStraight"), "280");
+    EXPECT_EQ(p.row.at("NorthLeft"), "15");
+    EXPECT_EQ(p.row.at("EastInDiff"), "0");
+    EXPECT_EQ(p.row.at("passes"), "0");
+}

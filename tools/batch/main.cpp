@@ -49,7 +49,8 @@ int main(int argc, char** argv)
         ->type_name("N")
         ->check(CLI::Range(1, 1024));
     app.add_flag("--distribute-only", distributeOnly,
-                 "Only \"Toedelen\" on every row, replacing any movement values; no calibration "
+                 "Only the first estimate on every row (\"Toedelen\", or what shares, --split or "
+                 "--turn-weights give), replacing any movement values; no calibration "
                  "(ended = distributed)");
     app.add_option("--max-passes", maxPasses,
                    "End a calibration after N passes (ended = bound; default: " +
