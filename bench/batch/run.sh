@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times stromarix-batch on random crossroads with balanced totals, with one
-# worker and with two, and reports rows per second and peak memory.
+# worker and with two, and reports rows per second and peak memory; then the
+# peak memory when a slow chunk holds up the rest.
 #
 #   bench/batch/run.sh [BUILD_DIR] [ROWS] [MIN MAX]
 #
@@ -60,11 +61,33 @@ awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "ended") c = i; next }
          { n[$c]++ } END { for (k in n) printf "ended %s: %d\n", k, n[k] }' \
     "$work/out-j2.csv" | sort
 
+# A slow first chunk (256 rows that fall into a cycle) followed by rows with
+# large carried fields: what waits behind it must stay bounded, whatever -j.
+awk 'BEGIN {
+    print "id,note,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut"
+    for (i = 0; i < 256; i++) print "c" i ",,27367,29258,9941,10702,23984,6756,38562,35743"
+    note = "x"
+    while (length(note) < 100000) note = note note
+    note = substr(note, 1, 100000)
+    for (i = 0; i < 1000; i++) print "w" i "," note ",100,100,100,100,100,100,100,100"
+}' >"$work/slow.csv"
+echo "slow first chunk, then 1000 rows of 100 kB: $(du -h "$work/slow.csv" | cut -f1)"
+slow_peak=0
+for jobs in 2 1024; do
+    /usr/bin/time -v "$build/tools/batch/stromarix-batch" -q -j "$jobs" "$work/slow.csv" \
+        -o "$work/slow-out.csv" 2>"$work/time-slow.txt" || true
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-slow.txt")
+    printf -- '-j%s: peak %6.1f MB\n' "$jobs" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    [ "$peak" -gt "$slow_peak" ] && slow_peak=$peak
+done
+
 # shellcheck disable=SC2154
-awk -v r="$rate_j2" -v a="$rate_j1" -v p1="$peak_j1" -v p2="$peak_j2" 'BEGIN {
+awk -v r="$rate_j2" -v a="$rate_j1" -v p1="$peak_j1" -v p2="$peak_j2" -v ps="$slow_peak" 'BEGIN {
     ok = 1
     if (r < 150000) { print "below target: -j2 under 150000 rows/s"; ok = 0 }
     if (r < 1.8 * a) { print "below target: -j2 under 1.8 times -j1"; ok = 0 }
-    if (p1 >= 65536 || p2 >= 65536) { print "above target: peak memory 64 MB or more"; ok = 0 }
+    if (p1 >= 65536 || p2 >= 65536 || ps >= 65536) {
+        print "above target: peak memory 64 MB or more"; ok = 0
+    }
     if (ok) print "all targets met"
 }'

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,15 +165,45 @@ TEST(CsvReader, UnterminatedQuoteIsReportedRatherThanTheLengthItRunsTo)
 
 TEST(CsvReader, FloodOfSeparatorsIsBoundedToo)
 {
-    std::string text = "a\n" + std::string(CsvReader::kMaxRecordBytes, ',') + "\n1\n";
+    std::string text = "a\n" + std::string(CsvReader::kMaxRecordBytes + 10, ',') + "\n1\n";
     CsvReader reader(memorySource(text));
     CsvRecord r;
     ASSERT_TRUE(reader.readHeader(r));
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.problem, CsvProblem::TooLong);
-    EXPECT_LT(r.fields.size() * sizeof(std::string), CsvReader::kMaxRecordBytes + 64);
+    EXPECT_LE(r.fields.size(), CsvReader::kMaxRecordBytes + 1);
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.fields, std::vector<std::string>{"1"});
+}
+
+// The bound is in bytes: many short fields within it are no problem.
+TEST(CsvReader, ManyFieldsWithinTheBoundAreRead)
+{
+    const std::string row = std::string(CsvReader::kMaxRecordBytes - 1, ';');
+    CsvReader reader(memorySource(row + "\n" + row + "\n"));
+    CsvRecord r;
+    ASSERT_TRUE(reader.readHeader(r));
+    EXPECT_EQ(r.problem, CsvProblem::None);
+    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes);
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.problem, CsvProblem::None);
+    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes);
+}
+
+// A header without a line end from an endless source stops at the bound
+// instead of reading on.
+TEST(CsvReader, HeaderStopsAtTheBoundOnAnEndlessInput)
+{
+    std::size_t given = 0;
+    CsvReader reader([&given](char* buffer, std::size_t size) {
+        std::fill(buffer, buffer + size, '\0');
+        given += size;
+        return size;
+    });
+    CsvRecord r;
+    ASSERT_TRUE(reader.readHeader(r));
+    EXPECT_EQ(r.problem, CsvProblem::TooLong);
+    EXPECT_LT(given, 4 * CsvReader::kMaxRecordBytes);
 }
 
 TEST(CsvReader, HeaderLongerThanTheBufferStillDecidesTheSeparator)

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -87,8 +88,10 @@ protected:
     }
 
     // Runs the program with `input` on standard input; stderrFd, when given,
-    // replaces the capture of standard error.
-    Outcome run(std::vector<std::string> args, const std::string& input = "", int stderrFd = -1)
+    // replaces the capture of standard error; closedFd, when given, is one of
+    // 0, 1 and 2 that the program finds closed.
+    Outcome run(std::vector<std::string> args, const std::string& input = "", int stderrFd = -1,
+                int closedFd = -1)
     {
         const fs::path in = file(".stdin", input);
         const fs::path out = m_dir / ".stdout";
@@ -103,6 +106,8 @@ protected:
         else
             posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                              0644);
+        if (closedFd >= 0)
+            posix_spawn_file_actions_addclose(&actions, closedFd);
         std::vector<char*> argv = argvOf(args);
         pid_t pid = 0;
         Outcome r;
@@ -242,6 +247,24 @@ TEST_F(Program, EveryKindOfBadRowIsReportedInPlace)
     }
     EXPECT_NE(r.err.find("10 rows, 1 warning, 0 cycles, 0 bounds, 8 errors"), std::string::npos)
         << r.err;
+    // The field beyond the header's count stays in the row, at its end.
+    const std::size_t many = r.out.find("\nmany,") + 1;
+    ASSERT_NE(many, 0u);
+    const std::string line = r.out.substr(many, r.out.find('\n', many) - many);
+    EXPECT_TRUE(line.ends_with(",line 5: 10 fields where the header row has 9,1")) << line;
+}
+
+TEST_F(Program, NulInANumberIsShownInTheMessage)
+{
+    const std::string input = kTotals + "\n1" + '\0' + "2,0,0,0,0,0,0,0\n";
+    const Outcome r = run({"-"}, input);
+    EXPECT_EQ(r.status, 1);
+    const Table t = readTable(r.out);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].at("EastIn"), std::string("1\0"
+                                                  "2",
+                                                  3)); // carried as it was
+    EXPECT_EQ(t.rows[0].at("message"), "line 2: EastIn: '1\\02' is not a valid integer value");
 }
 
 TEST_F(Program, SemicolonByteOrderMarkAndCrLfAreKept)
@@ -453,6 +476,139 @@ TEST_F(Program, OutputFileGetsWhatStandardOutputWouldAndNoLeftovers)
     EXPECT_EQ(listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
 
+// Where -o writes when it names a link, or a name as long as a name may be.
+struct OutputNameCase {
+    const char* name;
+    std::string output;                                     // -o, in the test's folder
+    std::vector<std::pair<std::string, std::string>> links; // link, where it points
+    std::vector<std::string> folders;                       // made first
+    std::string written;                                    // the file that gets the output
+};
+
+std::ostream& operator<<(std::ostream& os, const OutputNameCase& c)
+{
+    return os << c.name;
+}
+
+class OutputName : public Program, public ::testing::WithParamInterface<OutputNameCase> {};
+
+TEST_P(OutputName, WritesTheFileMeantAndLeavesNothingElse)
+{
+    const OutputNameCase& c = GetParam();
+    for (const std::string& f : c.folders)
+        fs::create_directory(m_dir / f);
+    for (const auto& [link, target] : c.links)
+        fs::create_symlink(target, m_dir / link);
+    const std::string input = kTotals + "\n1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    const Outcome expected = run({in.string()});
+    const Outcome r = run({in.string(), "-o", (m_dir / c.output).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(m_dir / c.written), expected.out);
+    for (const auto& [link, target] : c.links)
+        EXPECT_TRUE(fs::is_symlink(m_dir / link)) << link; // still a link
+    // Nothing beside what the case made: no temporary left, no stray file.
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(m_dir))
+        files += e.is_regular_file() && !e.is_symlink() ? 1 : 0;
+    EXPECT_EQ(files, 2u); // in.csv and the output
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputName,
+    ::testing::Values(
+        OutputNameCase{"DanglingLink", "out.csv", {{"out.csv", "real.csv"}}, {}, "real.csv"},
+        OutputNameCase{"DanglingLinkIntoFolder",
+                       "out.csv",
+                       {{"out.csv", "sub/real.csv"}},
+                       {"sub"},
+                       "sub/real.csv"},
+        OutputNameCase{"ChainOfLinks",
+                       "a.csv",
+                       {{"a.csv", "sub/b.csv"}, {"sub/b.csv", "../c.csv"}},
+                       {"sub"},
+                       "c.csv"},
+        // 248 and 255 bytes, within the 255 a name may have; the
+        // temporary's name would not be, as it stood.
+        OutputNameCase{
+            "LongName", std::string(244, 'n') + ".csv", {}, {}, std::string(244, 'n') + ".csv"},
+        OutputNameCase{
+            "LongestName", std::string(251, 'n') + ".csv", {}, {}, std::string(251, 'n') + ".csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Program, DanglingLinkIntoAMissingFolderIsRefusedByName)
+{
+    fs::create_symlink("nowhere/real.csv", m_dir / "out.csv");
+    const fs::path in = file("in.csv", kTotals + "\n1,1,1,1,1,1,1,1\n");
+    const Outcome r = run({in.string(), "-o", (m_dir / "out.csv").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot create a file in the folder of"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nowhere/real.csv"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir / "out.csv"));
+}
+
+// With a standard descriptor closed, the next file opened would take its
+// number: the temporary output could pass for the input, or the input for
+// the output. The run must fail as one on a stream it cannot use.
+struct ClosedCase {
+    const char* name;
+    int closed;
+    std::vector<std::string> args; // IN stands for the input file, OUT for -o's
+    std::string err;               // part of standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const ClosedCase& c)
+{
+    return os << c.name;
+}
+
+class ClosedDescriptor : public Program, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedDescriptor, FailsAsOnAStreamThatCannotBeUsed)
+{
+    const ClosedCase& c = GetParam();
+    const std::string input = kTotals + "\n1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        a = a == "IN" ? in.string() : a == "OUT" ? (m_dir / "out.csv").string() : a;
+    const Outcome r = run(args, input, -1, c.closed);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(in), input);
+    EXPECT_EQ(listing(), std::vector<std::string>{"in.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedDescriptor,
+    ::testing::Values(
+        ClosedCase{"StandardInput", 0, {"-", "-o", "OUT"}, "cannot read standard input"},
+        ClosedCase{"StandardOutput", 1, {"IN"}, "cannot write the output"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Program, EndlessHeaderIsRefusedAtTheRecordBound)
+{
+    const Outcome r = run({"/dev/zero"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the header row cannot be read: record longer than 1 MiB"),
+              std::string::npos)
+        << r.err;
+}
+
+// The record bound counts bytes: a header of tens of thousands of short
+// columns is well within it.
+TEST_F(Program, ManyColumnsWithinTheBoundAreCarried)
+{
+    const std::string empties(40000, ',');
+    const Outcome r = run({"-"}, "x" + empties + "," + kTotals + "\n" + "y" + empties +
+                                     ",400,300,200,100,250,250,250,250\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = readTable(r.out);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].at("x"), "y");
+    EXPECT_EQ(t.rows[0].at("EastRight"), "115");
+}
+
 TEST_F(Program, InterruptedRunLeavesNoFileUnderTheFinalName)
 {
     int pipeFds[2];
@@ -561,6 +717,8 @@ TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
         EXPECT_EQ(r.status, 0);
         const std::string shown = tty.drain();
         EXPECT_NE(shown.find("rows/s"), std::string::npos) << shown;
+        // Only a carriage return and blanks: a dumb terminal shows escapes.
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
         EXPECT_NE(shown.find("500 rows, 0 warnings"), std::string::npos) << shown;
     }
     for (const std::vector<std::string>& args :
@@ -677,6 +835,23 @@ TEST_F(Program, ManualPageListsTheOptionsOfHelp)
     EXPECT_EQ(fromHelp.size(), 11u); // INPUT and ten options
     EXPECT_EQ(fromHelp.count("--max-passes"), 1u);
     EXPECT_EQ(manOptions(slurp(STROMARIX_BATCH_MAN)), fromHelp);
+}
+
+TEST_F(Program, ManualPageIsDated)
+{
+    std::istringstream page(slurp(STROMARIX_BATCH_MAN));
+    std::string title;
+    std::getline(page, title);
+    // .TH NAME SECTION "YYYY-MM-DD" ...
+    const std::size_t quote = title.find('"');
+    ASSERT_EQ(title.rfind(".TH STROMARIX-BATCH 1 ", 0), 0u) << title;
+    ASSERT_NE(quote, std::string::npos) << title;
+    const std::string date = title.substr(quote + 1, 10);
+    EXPECT_EQ(date.size(), 10u);
+    for (std::size_t i = 0; i < date.size(); ++i)
+        EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '-'
+                                     : std::isdigit(static_cast<unsigned char>(date[i])) != 0)
+            << title;
 }
 
 } // namespace

@@ -3,12 +3,9 @@
 #include "pipeline.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <stop_token>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace stromarix::batch {
@@ -19,6 +16,9 @@ namespace {
 // the byte limit keeps memory bounded whatever the rows hold.
 constexpr std::size_t kChunkRows = 256;
 constexpr std::uint64_t kChunkBytes = 256 * 1024;
+// Fields made room for in each row at once; a header with thousands of
+// columns must not make every short row that large.
+constexpr std::size_t kReservedFields = 64;
 // What may wait between reading and writing: a few chunks per worker, so that
 // a worker always finds one ready, and a bound in bytes whatever the count.
 constexpr std::size_t kChunksPerWorker = 4;
@@ -30,7 +30,7 @@ struct Chunk {
     std::string out;
     Summary counts;
     std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
-    std::uint64_t weight = 0;    // the chunk's own input bytes
+    std::uint64_t weight = 0;    // the chunk's own input bytes and fields
 };
 
 using Clock = std::chrono::steady_clock;
@@ -50,6 +50,7 @@ public:
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
         const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
         char line[160];
+        int length = 0;
         if (m_total > 0 && bytes > 0) {
             const double done =
                 std::min(1.0, static_cast<double>(bytes) / static_cast<double>(m_total));
@@ -58,25 +59,42 @@ public:
             const int filled = static_cast<int>(done * kWidth);
             std::string bar(static_cast<std::size_t>(filled), '#');
             bar.resize(kWidth, '.');
-            std::snprintf(line, sizeof line,
-                          "\r[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left\x1b[K", bar.c_str(),
-                          static_cast<int>(done * 100), static_cast<long long>(rows), rate,
-                          std::ceil(left));
+            length = std::snprintf(
+                line, sizeof line, "[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left", bar.c_str(),
+                static_cast<int>(done * 100), static_cast<long long>(rows), rate, std::ceil(left));
         } else {
-            std::snprintf(line, sizeof line, "\r%lld rows  %.0f rows/s\x1b[K",
-                          static_cast<long long>(rows), rate);
+            length = std::snprintf(line, sizeof line, "%lld rows  %.0f rows/s",
+                                   static_cast<long long>(rows), rate);
         }
-        std::fputs(line, m_stream);
-        std::fflush(m_stream);
+        show(std::string_view(line, static_cast<std::size_t>(
+                                        std::clamp(length, 0, static_cast<int>(sizeof line) - 1))));
     }
 
     void clear()
     {
-        if (m_stream == nullptr)
+        if (m_stream == nullptr || m_shown == 0)
             return;
-        std::fputs("\r\x1b[K", m_stream);
+        show({});
+        std::fputc('\r', m_stream);
         std::fflush(m_stream);
     }
+
+private:
+    // Writes over the line shown before with a carriage return and blanks
+    // where the new one is shorter: no terminal escapes, which a dumb
+    // terminal (or a log of the session) would show as they are.
+    void show(std::string_view text)
+    {
+        std::string line = "\r";
+        line += text;
+        if (text.size() < m_shown)
+            line.append(m_shown - text.size(), ' ');
+        m_shown = text.size();
+        std::fputs(line.c_str(), m_stream);
+        std::fflush(m_stream);
+    }
+
+    std::size_t m_shown = 0;
 
 private:
     std::FILE* m_stream;
@@ -101,19 +119,6 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many)
 }
 
 } // namespace
-
-void FdSink::write(std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(m_fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "cannot write the output");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
 {
@@ -148,18 +153,23 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
         [&]() -> std::optional<Chunk> {
             Chunk chunk;
             const std::uint64_t first = reader.bytesRead();
+            // Many short fields cost more than their text: each is a string.
+            std::uint64_t fields = 0;
+            auto weight = [&] { return reader.bytesRead() - first + fields * sizeof(std::string); };
             chunk.records.reserve(kChunkRows);
-            while (chunk.records.size() < kChunkRows && reader.bytesRead() - first < kChunkBytes) {
-                chunk.records.emplace_back().fields.reserve(layout.inputColumns());
+            while (chunk.records.size() < kChunkRows && weight() < kChunkBytes) {
+                chunk.records.emplace_back().fields.reserve(
+                    std::min<std::size_t>(layout.inputColumns(), kReservedFields));
                 if (!reader.next(chunk.records.back())) {
                     chunk.records.pop_back();
                     break;
                 }
+                fields += chunk.records.back().fields.size();
             }
             if (chunk.records.empty())
                 return std::nullopt;
             chunk.bytesRead = reader.bytesRead();
-            chunk.weight = chunk.bytesRead - first;
+            chunk.weight = weight();
             return chunk;
         },
         [](const Chunk& chunk) { return chunk.weight; },

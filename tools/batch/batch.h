@@ -28,16 +28,6 @@ public:
     virtual void write(std::string_view data) = 0;
 };
 
-// Writes to a file descriptor, retrying short writes.
-class FdSink final : public Sink {
-public:
-    explicit FdSink(int fd) : m_fd(fd) {}
-    void write(std::string_view data) override;
-
-private:
-    int m_fd;
-};
-
 struct BatchOptions {
     RowOptions row;
     int workers = 1;

@@ -100,10 +100,11 @@ bool CsvReader::readHeader(CsvRecord& header)
 {
     skipByteOrderMark();
     detectSeparator();
-    if (!next(header))
-        return false;
+    m_stopAtLimit = true;
+    const bool found = next(header);
+    m_stopAtLimit = false;
     m_headerCrLf = m_lastCrLf;
-    return true;
+    return found;
 }
 
 bool CsvReader::next(CsvRecord& record)
@@ -133,8 +134,7 @@ bool CsvReader::next(CsvRecord& record)
         if (record.problem == CsvProblem::None)
             record.problem = p;
     };
-    auto newField = [&record, &count, &bytes]() -> std::string* {
-        bytes += sizeof(std::string); // a flood of empty fields costs memory too
+    auto newField = [&record, &count]() -> std::string* {
         if (count == record.fields.size())
             record.fields.emplace_back();
         else
@@ -156,6 +156,10 @@ bool CsvReader::next(CsvRecord& record)
     const char sep = m_separator;
     m_lastCrLf = false;
     for (;;) {
+        // A header too long to use ends here: the run cannot start, and an
+        // input without line ends (a device) would be read without end.
+        if (m_stopAtLimit && record.problem == CsvProblem::TooLong)
+            break;
         if (state == State::Unquoted || state == State::Start) {
             // Take a run of plain characters in one go.
             if (m_pos == m_end && !refill())
@@ -198,10 +202,14 @@ bool CsvReader::next(CsvRecord& record)
         if (c == kEnd)
             break;
         if (c == sep) {
-            if (bytes < kMaxRecordBytes)
+            // The separator counts as a byte, which bounds the number of
+            // fields too.
+            if (bytes < kMaxRecordBytes) {
+                ++bytes;
                 field = newField();
-            else
+            } else {
                 note(CsvProblem::TooLong);
+            }
             state = State::Start;
             continue;
         }

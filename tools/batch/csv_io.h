@@ -37,7 +37,10 @@ public:
     // May throw; the exception leaves the reader through next().
     using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
 
-    // A bound on one record, so that a runaway quote cannot take all memory.
+    // A bound on one record's bytes (its fields' text and its separators), so
+    // that a runaway quote cannot take all memory. A longer data record is
+    // returned cut, and the rest of it passed over; a longer header ends at
+    // the bound.
     static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
     explicit CsvReader(Source source, std::size_t blockSize = std::size_t{1} << 16);
@@ -92,6 +95,7 @@ private:
     bool m_bom = false;
     bool m_headerCrLf = false;
     bool m_lastCrLf = false;
+    bool m_stopAtLimit = false;
 };
 
 // Appends one field, quoted when it holds the separator, a quote or a line end.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -63,9 +64,80 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a chain of symbolic links ends, whether or not a file is there; the
+// path itself when it is no link.
+std::string followLinks(const std::string& path)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) == target.size())
+            throw StartError("cannot follow the link " + p + ": " +
+                             reason(n < 0 ? errno : ENAMETOOLONG));
+        target.resize(static_cast<std::size_t>(n));
+        p = target.front() == '/' ? target : folderOf(p) + "/" + target;
+    }
+    throw StartError("cannot follow the link " + path + ": " + reason(ELOOP));
+}
+
+// ".NAME.XXXXXX" beside the output. NAME is shortened where needed, at the
+// start of a character, so that the name stays within the folder's limit
+// on the length of a name: a name that is itself within it must not fail.
+std::string temporaryPattern(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    std::string base = baseOf(path);
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    constexpr std::size_t kAdded = 8; // "." and ".XXXXXX"
+    const auto limit = static_cast<std::size_t>(longest);
+    if (base.size() + kAdded > limit) {
+        std::size_t keep = limit > kAdded ? limit - kAdded : 0;
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+            --keep; // inside a UTF-8 sequence
+        base.resize(keep);
+    }
+    return folder + "/." + base + ".XXXXXX";
+}
+
 } // namespace
 
-InputFile::InputFile(const std::string& path) : m_path(path)
+void reserveStandardDescriptors() noexcept
+{
+    // In order, so that each open takes the lowest free number: this one.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd)
+            ::close(held);
+    }
+}
+
+bool standardErrorIsTerminal() noexcept
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+void FdSink::write(std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(m_fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "cannot write the output");
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+InputFile::InputFile(const std::string& path) : m_path(path == "-" ? "standard input" : path)
 {
     if (path == "-") {
         m_fd = 0;
@@ -122,35 +194,30 @@ bool isInputFile(int fd, const InputFile& input) noexcept
     return ::fstat(fd, &st) == 0 && isInput(st, input);
 }
 
-OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(path)
+OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(followLinks(path))
 {
+    // Names the link's target too when the two differ.
+    const std::string named = m_path == path ? path : path + " (" + m_path + ")";
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = ::stat(m_path.c_str(), &st) == 0;
     if (exists && isInput(st, input))
-        throw StartError("refusing to write over the input file " + path +
+        throw StartError("refusing to write over the input file " + named +
                          "; name another output file with -o");
     if (exists && S_ISDIR(st.st_mode))
-        throw StartError("the output " + path + " is a folder; name a file with -o");
+        throw StartError("the output " + named + " is a folder; name a file with -o");
 
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe cannot be replaced by renaming; write to it.
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_fd < 0)
-            throw StartError("cannot open the output " + path + ": " + reason(errno));
+            throw StartError("cannot open the output " + named + ": " + reason(errno));
         return;
     }
 
-    // Through a link, the file it names is the one to replace.
-    if (exists) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            m_path = real;
-            std::free(real);
-        }
-    }
-    std::string pattern = folderOf(m_path) + "/." + baseOf(m_path) + ".XXXXXX";
+    std::string pattern = temporaryPattern(m_path);
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
-        throw StartError("cannot create a file in the folder of " + path + ": " + reason(errno));
+        throw StartError("cannot create a file in the folder of " + named + ": " + reason(errno));
     m_temp = pattern;
     watchSignals(m_temp);
 

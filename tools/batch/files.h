@@ -1,16 +1,42 @@
 #pragma once
 
-// The input file and the output file. The output goes to a temporary file in
-// the target's folder that is renamed over the target only when complete, so
-// an interrupted run never leaves a half-written file under the final name.
+// The input file and the output file, and the other calls on the operating
+// system's files; the rest of the program uses none of its own. The output
+// goes to a temporary file in the target's folder that is renamed over the
+// target only when complete, so an interrupted run never leaves a
+// half-written file under the final name.
+
+#include "batch.h"
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace stromarix::batch {
+
+constexpr int kStandardOutput = 1;
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file opened later takes its number and passes for standard input or
+// output. Opened the wrong way round, so that using it fails as using a
+// closed descriptor does. Call first thing.
+void reserveStandardDescriptors() noexcept;
+
+// Whether standard error goes to a terminal (the progress bar's condition).
+bool standardErrorIsTerminal() noexcept;
+
+// Writes to a file descriptor, retrying short writes.
+class FdSink final : public Sink {
+public:
+    explicit FdSink(int fd) : m_fd(fd) {}
+    void write(std::string_view data) override;
+
+private:
+    int m_fd;
+};
 
 class InputFile {
 public:
@@ -46,6 +72,8 @@ class OutputFile {
 public:
     // Throws StartError when `path` is the input (by device and inode, so a
     // second name or a link is caught too) or when no file can be made there.
+    // A symbolic link is followed: the file it points to is written, and
+    // made if missing; the link stays.
     OutputFile(const std::string& path, const InputFile& input);
     // Removes the temporary file unless commit() has run.
     ~OutputFile();
@@ -57,7 +85,7 @@ public:
     void commit();
 
 private:
-    std::string m_path; // the final name
+    std::string m_path; // the final name, links followed
     std::string m_temp; // empty when writing straight to a device or pipe
     int m_fd = -1;
 };

@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 using namespace stromarix;
 using namespace stromarix::batch;
 
 int main(int argc, char** argv)
 {
+    reserveStandardDescriptors();
     CLI::App app{"Estimates the turning movements of every crossroads in a CSV file, as the "
                  "Stromarix window does for one: \"Toedelen\" then \"Kalibreren\" for a row "
                  "without movement values, only \"Kalibreren\" for a row with them.",
@@ -114,10 +114,10 @@ int main(int argc, char** argv)
         std::optional<OutputFile> out;
         if (!output.empty() && output != "-")
             out.emplace(output, in);
-        else if (isInputFile(STDOUT_FILENO, in))
+        else if (isInputFile(kStandardOutput, in))
             throw StartError("refusing to write over the input file; name another output file "
                              "with -o");
-        FdSink sink(out ? out->fd() : STDOUT_FILENO);
+        FdSink sink(out ? out->fd() : kStandardOutput);
         CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
 
         std::optional<OutputFile> reportFile;
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         }
         options.report = report ? &*report : nullptr;
         options.workers = jobs;
-        if (!quiet && in.isRegularFile() && !in.isStandardInput() && ::isatty(STDERR_FILENO)) {
+        if (!quiet && in.isRegularFile() && !in.isStandardInput() && standardErrorIsTerminal()) {
             options.progress = stderr;
             options.inputSize = in.size();
         }

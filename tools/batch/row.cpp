@@ -51,6 +51,23 @@ std::string_view trimmed(std::string_view s) noexcept
     return s;
 }
 
+// The error's message, which ends at a NUL in the cell's text (it is a C
+// string); made again from the text with each NUL shown as \0.
+std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e)
+{
+    const std::string& text = sheet.Text(e.cell());
+    if (text.find('\0') == std::string::npos)
+        return e.what();
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    return ConversionError(shown, e.cell()).what();
+}
+
 std::string lineLabel(std::int64_t line)
 {
     return "line " + std::to_string(line) + ": ";
@@ -362,7 +379,8 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                     }
                 }
             } catch (const ConversionError& e) {
-                error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " + e.what();
+                error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " +
+                        conversionMessage(sheet, e);
             } catch (const ArithmeticError& e) {
                 error = lineLabel(record.line) + e.what();
             } catch (const NowhereToGo& e) {
@@ -452,6 +470,12 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             }
             break;
         }
+    }
+    // Fields beyond the header's count stay in the row, after all named
+    // columns, so that nothing of the input is lost.
+    for (std::size_t i = layout.inputColumns(); i < record.fields.size(); ++i) {
+        out += separator;
+        appendField(out, record.fields[i], separator);
     }
     out += lineEnd;
     return result;
