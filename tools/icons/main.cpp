@@ -1,9 +1,12 @@
-// stromarix-render-icons <outdir> <size>...
+// stromarix-render-icons <outdir> <size|scalable>...
 // Writes the program icon as <outdir>/<size>x<size>/stromarix.png for each
-// size, from the same painting the window uses. It paints into plain
-// QImages, so it needs neither a display nor a platform plugin.
+// size, and as <outdir>/scalable/stromarix.svg for "scalable", from the same
+// painting the window uses: the painting is the icon's one source. It paints
+// into plain QImages and an SVG generator, so it needs neither a display nor
+// a platform plugin.
 
 #include "Pictures.h"
+#include "svg_icon.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,11 +19,15 @@ namespace {
 
 constexpr int largestSize = 4096;
 
+const QString scalable = QStringLiteral("scalable");
+
 void printUsage()
 {
-    std::fputs("usage: stromarix-render-icons <outdir> <size>...\n"
+    std::fputs("usage: stromarix-render-icons <outdir> <size|scalable>...\n"
                "writes <outdir>/<size>x<size>/stromarix.png for each size (1 to 4096)\n",
                stderr);
+    if (canWriteSvgIcon())
+        std::fputs("and <outdir>/scalable/stromarix.svg for \"scalable\"\n", stderr);
 }
 
 QImage renderIcon(int size)
@@ -43,9 +50,15 @@ int main(int argc, char** argv)
     }
     // Check every size before writing anything, so a typo leaves no half set.
     QList<int> sizes;
+    bool svg = false;
     for (int i = 2; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == scalable && canWriteSvgIcon()) {
+            svg = true;
+            continue;
+        }
         bool ok = false;
-        const int size = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+        const int size = arg.toInt(&ok);
         if (!ok || size < 1 || size > largestSize) {
             std::fprintf(stderr, "stromarix-render-icons: not a size: %s\n", argv[i]);
             printUsage();
@@ -61,6 +74,15 @@ int main(int argc, char** argv)
         if (!outDir.mkpath(folder) || !renderIcon(size).save(file, "PNG")) {
             std::fprintf(stderr, "stromarix-render-icons: cannot write %s\n",
                          qPrintable(QDir::toNativeSeparators(file)));
+            return 1;
+        }
+    }
+    if (svg) {
+        const QString file = outDir.filePath(scalable + QStringLiteral("/stromarix.svg"));
+        QString error;
+        if (!outDir.mkpath(scalable) || !writeSvgIcon(file, &error)) {
+            std::fprintf(stderr, "stromarix-render-icons: cannot write %s: %s\n",
+                         qPrintable(QDir::toNativeSeparators(file)), qPrintable(error));
             return 1;
         }
     }

@@ -1,6 +1,6 @@
 // The program's pictures: where they paint, their colours, the way the
-// arrows point, the greyed button forms, the icon sizes, the SVG of the
-// icon and the icon renderer. No golden images: the checks are properties
+// arrows point, the greyed button forms, the icon sizes and the icon
+// renderer's PNGs (its SVG: icon_svg_test.cpp). No golden images: the checks are properties
 // that survive a redrawing but not a broken one.
 
 #include "Pictures.h"
@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,7 +137,6 @@ private slots:
     void iconHasAllSizes();
     void pixmapsHaveDevicePixelsForTheirRatio_data();
     void pixmapsHaveDevicePixelsForTheirRatio();
-    void svgDrawsTheSameIcon();
     void rendererWritesPngPerSize();
     void rendererRejectsBadArguments_data();
     void rendererRejectsBadArguments();
@@ -400,39 +398,6 @@ void PicturesTest::pixmapsHaveDevicePixelsForTheirRatio()
     QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(logicalSize));
 }
 
-void PicturesTest::svgDrawsTheSameIcon()
-{
-    QSvgRenderer svg(QStringLiteral(STROMARIX_ICON_SVG));
-    QVERIFY(svg.isValid());
-    QCOMPARE(svg.viewBoxF(), QRectF(0, 0, 32, 32));
-
-    // Two renderers never agree on every antialiased edge pixel; a shape
-    // moved or recoloured shows up as many pixels far apart.
-    constexpr int size = 64;
-    QImage fromSvg = blankImage({size, size});
-    QImage painted = blankImage({size, size});
-    {
-        QPainter painter(&fromSvg);
-        svg.render(&painter, QRectF(0, 0, size, size));
-    }
-    {
-        QPainter painter(&painted);
-        paintProgramIcon(painter, QRectF(0, 0, size, size));
-    }
-    int farApart = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const QRgb a = fromSvg.pixel(x, y);
-            const QRgb b = painted.pixel(x, y);
-            const int diff =
-                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            farApart += diff > 64 ? 1 : 0;
-        }
-    }
-    QVERIFY2(farApart < size * size / 100, qPrintable(QString::number(farApart)));
-}
-
 void PicturesTest::rendererWritesPngPerSize()
 {
     QTemporaryDir out;
@@ -463,6 +428,7 @@ void PicturesTest::rendererRejectsBadArguments_data()
     QTest::newRow("negative") << QStringList{"-16"};
     QTest::newRow("not a number") << QStringList{"32", "big"};
     QTest::newRow("too large") << QStringList{"100000"};
+    QTest::newRow("not a size or scalable") << QStringList{"svg"};
 }
 
 void PicturesTest::rendererRejectsBadArguments()
