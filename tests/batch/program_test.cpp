@@ -427,6 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Program, QuietLeavesStandardErrorEmpty)
 {
     EXPECT_EQ(run({"--quiet", "-"}, kTotals + "\n1,1,1,1,1,1,1,1\n").err, "");
+    // Also with more workers asked for than there are cores.
+    std::string rows = kTotals + "\n";
+    for (int i = 0; i < 2000; ++i)
+        rows += "400,300,200,100,250,250,250,250\n";
+    EXPECT_EQ(run({"-q", "-j", "1024", "-"}, rows).err, "");
     EXPECT_EQ(run({"-"}, kTotals + "\n1,1,1,1,1,1,1,1\n").err.rfind("stromarix-batch: 1 row, ", 0),
               0u);
 }
