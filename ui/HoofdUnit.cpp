@@ -307,16 +307,16 @@ bool THoofdForm::CalibrationYield()
     const qint64 now = m_clock.nsecsElapsed();
     if (now - m_lastEvents < kEventSliceNs)
         return true;
-    // The fields and labels take their texts once per frame, just before it
-    // is painted: laying out every changed text at every yield cost many
-    // times the calculation itself. Between frames painting is off, since a
-    // screen cannot show more.
-    const bool frameDue = now - m_lastFrame >= kFrameNs;
-    if (frameDue) {
-        ResumePainting();
+    // The fields and labels take their texts once per screen frame, and so
+    // paint at most that often; laying out and painting every changed text
+    // at every yield cost many times the calculation itself. Painting itself
+    // stays on: a paint request that reaches Qt while a window's painting is
+    // off is dropped, its dirty region kept, and no other is posted while
+    // that is pending, so the window could stop painting for good.
+    if (now - m_lastFrame >= kFrameNs) {
         ShowChangedCells();
-        // Qt may put off the update this schedules; paint the frame now.
-        repaint();
+        // Painted now, as the sheet stands, not at some later chance.
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
         m_lastFrame = now;
     } else {
         ShowFocusedCell();
@@ -325,17 +325,8 @@ bool THoofdForm::CalibrationYield()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!self)
         return false;
-    if (frameDue)
-        setUpdatesEnabled(false);
     m_lastEvents = m_clock.nsecsElapsed();
     return !m_closing;
-}
-
-void THoofdForm::ResumePainting()
-{
-    setUpdatesEnabled(true);
-    if (std::exchange(m_paintOwed, false))
-        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 void THoofdForm::BitBtn1Click()
@@ -348,9 +339,6 @@ void THoofdForm::BitBtn2Click()
     RunReported([this] {
         Panel2->setFocus();
         if (m_helpForm) {
-            // Opened during a calibration, between two frames: the window
-            // must still paint what the help window uncovers.
-            ResumePainting();
             m_helpForm->exec();
             if (isVisible())
                 activateWindow();
@@ -396,7 +384,7 @@ void THoofdForm::BitBtn4Click()
     hooks.Yield = [self] { return self && self->CalibrationYield(); };
 
     CalibrationResult result;
-    // The first chance for events comes after one slice, and paints.
+    // The first chance for events comes after one slice, and shows the cells.
     m_clock.start();
     m_lastEvents = 0;
     m_lastFrame = -kFrameNs;
@@ -409,7 +397,6 @@ void THoofdForm::BitBtn4Click()
     if (!self)
         return;
     m_busy = false;
-    ResumePainting();
     BitBtn3->setEnabled(true);
     BitBtn4->setEnabled(true);
     ShowChangedCells();
@@ -444,19 +431,6 @@ void THoofdForm::Label3Click()
 {
     // A fixed text of the program; the shell's answer is not used.
     RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
-}
-
-bool THoofdForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::UpdateRequest && !updatesEnabled()) {
-        // Qt takes a paint request that comes while painting is off, paints
-        // nothing, keeps the dirty region, and asks no more while that is
-        // pending: the window would never paint again. Keep the request until
-        // painting is back on.
-        m_paintOwed = true;
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 bool THoofdForm::eventFilter(QObject* watched, QEvent* event)

@@ -52,7 +52,6 @@ public:
     void Label3Click();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -76,8 +75,6 @@ private:
     void ShowFocusedCell();
     void ShowPass(std::int32_t pass);
     bool CalibrationYield();
-    // Painting back on after it was held off during a calibration.
-    void ResumePainting();
     void ShowCalibrationEnd(const CalibrationResult& result);
 
     VolumeSheet m_sheet;
@@ -111,10 +108,8 @@ private:
     // The pass the calibration is in, shown at the next frame.
     std::int32_t m_pass = 0;
     bool m_passUnshown = false;
-    // A paint request that came while painting was held off.
-    bool m_paintOwed = false;
     // During a calibration: when events were last handled and when the
-    // window last painted, in nanoseconds of m_clock.
+    // fields and labels last took their texts, in nanoseconds of m_clock.
     QElapsedTimer m_clock;
     qint64 m_lastEvents = 0;
     qint64 m_lastFrame = 0;

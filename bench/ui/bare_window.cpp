@@ -1,6 +1,7 @@
 // The yardstick for the start-up: a bare Qt window of the same size as the
-// crossroads window, nothing in it. With --text it shows one line of text,
-// which shows what the font system alone costs.
+// crossroads window that shows one line of text (--text), so that the font
+// system's cost is in it too. Without --text the window is empty, which
+// bench/ui/run.sh shows for reference only.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>

@@ -227,46 +227,45 @@ private slots:
         QFETCH(QString, boxText);
         Distribute(sheet);
         m_form->SetMaxPasses(maxPasses);
+        // What the library makes of it, where no one interferes.
         VolumeSheet expected = m_form->Sheet();
-        const CalibrationResult result = Calibrate(expected, {}, maxPasses);
+        CalibrationResult result;
+        if (action == Action::None)
+            result = Calibrate(expected, {}, maxPasses);
 
         ModalWatcher watcher;
-        bool planted = false;
-        bool acted = false;
+        int chances = 0;
+        bool paintingOff = false;
         VolumeSheet atClose;
         QTimer probe;
         probe.setInterval(0);
         connect(&probe, &QTimer::timeout, this, [&] {
-            if (!m_form->Busy() || acted)
+            if (!m_form->Busy())
                 return;
-            // A repaint asked for while the window paints a frame (as a
-            // blinking caret or a typed key asks) reaches Qt at the next
-            // chance, with painting off again; the calibration then ends
-            // before the next frame.
-            if (m_form->updatesEnabled()) {
+            paintingOff = paintingOff || !m_form->updatesEnabled();
+            // A repaint asked for at one chance to handle events (as a
+            // blinking caret or a typed key asks) reaches Qt at the next,
+            // where the user's action may end the calibration.
+            if (++chances == 1) {
                 Label("Label3")->update();
-                planted = true;
-                return;
-            }
-            if (!planted || action == Action::None)
-                return;
-            acted = true;
-            if (action == Action::Type) {
-                QLineEdit* edit = Field(qPrintable(field));
-                QTest::mouseClick(edit, Qt::LeftButton);
-                edit->selectAll();
-                QTest::keyClicks(edit, typed);
-            } else if (action == Action::Close) {
-                atClose = m_form->Sheet();
-                m_form->close();
+            } else if (chances == 2) {
+                if (action == Action::Type) {
+                    QLineEdit* edit = Field(qPrintable(field));
+                    QTest::mouseClick(edit, Qt::LeftButton);
+                    edit->selectAll();
+                    QTest::keyClicks(edit, typed);
+                } else if (action == Action::Close) {
+                    atClose = m_form->Sheet();
+                    m_form->close();
+                }
             }
         });
         probe.start();
         Button("BitBtn4")->click();
         probe.stop();
 
-        QVERIFY2(planted, "the calibration never painted while it ran");
-        QVERIFY(acted || action == Action::None);
+        QVERIFY2(chances >= 2, "the calibration never handled events while it ran");
+        QVERIFY2(!paintingOff, "painting was turned off during the calibration");
         QVERIFY(!m_form->Busy());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(Button("BitBtn3")->isEnabled());
@@ -380,33 +379,25 @@ private slots:
         QCOMPARE(Misfits(), QStringList());
     }
 
-    void paintedFramesShowTheSheet()
+    void progressIsPainted()
     {
-        // Painting is held back between screen frames during a calibration;
-        // each frame shows the sheet as it stands, with every counter whole,
-        // and at the end the window paints normally again.
+        // The fields and labels take their texts once per screen frame during
+        // a calibration; the window must still show its progress, every
+        // counter whole, and at the end paint normally again.
         Distribute(Sheet::ToBound);
         m_form->SetMaxPasses(300000);
 
         struct PaintWatch final : QObject {
-            const TestCalibration* test = nullptr;
             QObject* passLabel = nullptr;
-            QList<int> passes; // the pass number shown at each paint
-            QStringList wrong; // painted stale or narrower than its text
+            QList<int> passes;   // the pass number shown at each paint
+            QStringList misfits; // a counter painted narrower than its text
             int fieldPaints = 0;
             bool eventFilter(QObject* watched, QEvent* event) override
             {
                 if (event->type() != QEvent::Paint)
                     return false;
-                if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+                if (qobject_cast<QLineEdit*>(watched)) {
                     ++fieldPaints;
-                    const int cell =
-                        static_cast<int>(std::find(kWidgetOfCell.begin(), kWidgetOfCell.end(),
-                                                   field->objectName().toLatin1()) -
-                                         kWidgetOfCell.begin());
-                    if (field->text() != test->CellText(cellAt(cell)))
-                        wrong.append(field->objectName() + QStringLiteral(" shows ") +
-                                     field->text());
                     return false;
                 }
                 const auto* label = static_cast<TLabel*>(watched);
@@ -415,11 +406,10 @@ private slots:
                 const QFontMetrics metrics(label->font());
                 if (label->width() < metrics.horizontalAdvance(label->text()) ||
                     label->height() < metrics.height())
-                    wrong.append(label->objectName() + QStringLiteral(" narrow ") + label->text());
+                    misfits.append(label->objectName() + QLatin1Char(' ') + label->text());
                 return false;
             }
         } watch;
-        watch.test = this;
         watch.passLabel = Label("Label21");
         QList<QWidget*> watched;
         for (TLabel* label : m_form->findChildren<TLabel*>())
@@ -438,7 +428,8 @@ private slots:
         QVERIFY(watch.passes.front() < 300000);
         QVERIFY(std::is_sorted(watch.passes.begin(), watch.passes.end()));
         QVERIFY(watch.fieldPaints > 0);
-        QCOMPARE(watch.wrong, QStringList());
+        QCOMPARE(watch.misfits, QStringList());
+        QCOMPARE(FirstDisagreement(), -1);
         QTRY_COMPARE(watch.passes.back(), 300000);
 
         // A later change paints at once.

@@ -1,0 +1,188 @@
+// A long calibration in the crossroads window against the same calibration
+// in the library: the window's time, the library's time (Calibrate on the
+// same sheet, no hooks), their ratio, and the longest time the window went
+// without handling events. A zero-interval timer fires at every chance the
+// event loop gets; the largest interval between two firings is the longest
+// time the window did not answer. Also counts the frames that showed the
+// pass counter, to see that it kept counting.
+//
+// Usage: stromarix-calibration-speed [EAST-IN EAST-OUT SOUTH-IN SOUTH-OUT
+//                                     WEST-IN WEST-OUT NORTH-IN NORTH-OUT]
+// The default totals take 142,243 passes and end in a cycle of 6,230.
+// Exit status 3 when the window takes over 3 times the library's time or
+// leaves events waiting for over 50 ms.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "HoofdUnit.h"
+#include "stromarix/calculation.h"
+
+namespace {
+
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Ms(qint64 ns)
+{
+    return static_cast<double>(ns) / 1e6;
+}
+
+// Notes the pass counter's text at each of its paints.
+struct CounterPaints final : QObject {
+    std::vector<QString> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            shown.push_back(static_cast<QLabel*>(watched)->text());
+        return false;
+    }
+};
+
+// Notes when the first box opens: the calibration has ended by then, and the
+// time the box stays open is no part of it.
+struct BoxOpens final : QObject {
+    const QElapsedTimer* clock = nullptr;
+    qint64 at = -1;
+    double cpuMs = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (at < 0 && event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            at = clock->nsecsElapsed();
+            cpuMs = CpuMs();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    stromarix::ui::THoofdForm form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+
+    const struct {
+        const char* field;
+        const char* value;
+    } totals[] = {{"Edit1", "629394"},   {"Edit113", "563034"}, {"Edit5", "387331"},
+                  {"Edit118", "558214"}, {"Edit9", "634789"},   {"Edit103", "417154"},
+                  {"Edit13", "348523"},  {"Edit110", "774832"}};
+    // Other totals may be given in the same order: East in and out, South,
+    // West, North.
+    const bool given = argc == 9;
+    for (std::size_t i = 0; i < std::size(totals); ++i) {
+        auto* edit = form.findChild<QLineEdit*>(QLatin1String(totals[i].field));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(given ? argv[i + 1] : totals[i].value));
+    }
+
+    // Answers the balance warning of the distribution and the box at the end.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    answer.start(10);
+    form.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
+
+    // The library on the same sheet: the best of five.
+    const stromarix::VolumeSheet prepared = form.Sheet();
+    stromarix::VolumeSheet library;
+    stromarix::CalibrationResult result;
+    double libraryMs = 1e300;
+    double libraryCpuMs = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        library = prepared;
+        QElapsedTimer clock;
+        const double cpu = CpuMs();
+        clock.start();
+        result = stromarix::Calibrate(library);
+        libraryMs = std::min(libraryMs, Ms(clock.nsecsElapsed()));
+        libraryCpuMs = std::min(libraryCpuMs, CpuMs() - cpu);
+    }
+
+    std::vector<qint64> firings;
+    firings.reserve(1 << 16);
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (form.Busy())
+            firings.push_back(clock.nsecsElapsed());
+    });
+    auto* counter = form.findChild<QLabel*>(QStringLiteral("Label21"));
+    CounterPaints paints;
+    counter->installEventFilter(&paints);
+    BoxOpens box;
+    box.clock = &clock;
+    application.installEventFilter(&box);
+    probe.start();
+    const double cpu = CpuMs();
+    clock.start();
+    form.findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
+    const qint64 ended = box.at >= 0 ? box.at : clock.nsecsElapsed();
+    const double windowMs = Ms(ended);
+    const double windowCpuMs = (box.at >= 0 ? box.cpuMs : CpuMs()) - cpu;
+    application.removeEventFilter(&box);
+    probe.stop();
+    counter->removeEventFilter(&paints);
+
+    for (int c = 0; c < stromarix::kCellCount; ++c) {
+        const stromarix::Cell cell = stromarix::cellAt(c);
+        if (form.Sheet().Text(cell) != library.Text(cell)) {
+            std::fprintf(stderr, "the window's result differs from the library's\n");
+            return 1;
+        }
+    }
+    if (firings.size() < 2) {
+        std::fprintf(stderr, "the calibration never yielded\n");
+        return 1;
+    }
+    std::vector<qint64> gaps;
+    for (std::size_t i = 1; i < firings.size(); ++i)
+        gaps.push_back(firings[i] - firings[i - 1]);
+    // Also the stretches before the first chance and after the last one.
+    gaps.push_back(firings.front());
+    gaps.push_back(ended - firings.back());
+    std::sort(gaps.begin(), gaps.end());
+    const std::set<QString> counts(paints.shown.begin(), paints.shown.end());
+
+    const double ratio = windowMs / libraryMs;
+    const double longest = Ms(gaps.back());
+    std::printf("calibration: %d passes, %s\n", result.passes,
+                result.end == stromarix::CalibrationEnd::Cycle   ? "ends in a cycle"
+                : result.end == stromarix::CalibrationEnd::Bound ? "ends at the bound"
+                                                                 : "ends stable");
+    std::printf("library (best of 5): %.1f ms, %.1f ms CPU\n", libraryMs, libraryCpuMs);
+    std::printf("window:              %.1f ms, %.1f ms CPU\n", windowMs, windowCpuMs);
+    std::printf("ratio window/library: %.2f (CPU %.2f; limit 3)\n", ratio,
+                windowCpuMs / libraryCpuMs);
+    std::printf("chances to handle events: %zu; gap between two: median %.3f ms, "
+                "99th percentile %.3f ms, longest %.3f ms (limit 50)\n",
+                firings.size(), Ms(gaps[gaps.size() / 2]), Ms(gaps[gaps.size() * 99 / 100]),
+                longest);
+    std::printf("pass counter painted %zu times with %zu different numbers, last \"%s\"\n",
+                paints.shown.size(), counts.size(), qPrintable(counter->text()));
+    return ratio <= 3.0 && longest <= 50.0 ? 0 : 3;
+}
