@@ -1,42 +1,27 @@
 #include "geh.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace stromarix::batch {
 
-std::optional<double> geh(double estimate, double count) noexcept
-{
-    const double sum = estimate + count;
-    if (sum <= 0) {
-        if (estimate == 0 && count == 0)
-            return 0.0;
-        return std::nullopt;
-    }
-    const double d = estimate - count;
-    return std::sqrt(2 * d * d / sum);
-}
-
-bool gehUnderLimit(double estimate, double count) noexcept
-{
-    const double d = estimate - count;
-    const double sum = estimate + count;
-    if (sum <= 0)
-        return estimate == 0 && count == 0;
-    return 2 * d * d < kGehLimit * kGehLimit * sum;
-}
-
 void appendTwoDecimals(std::string& out, double value, char decimalSign)
 {
-    const auto hundredths = static_cast<std::int64_t>(std::floor(value * 100 + 0.5));
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, hundredths / 100);
-    out.append(digits, r.ptr);
-    const auto rest = static_cast<int>(hundredths % 100);
-    out += decimalSign;
-    out += static_cast<char>('0' + rest / 10);
-    out += static_cast<char>('0' + rest % 10);
+    // GEH is never negative; written once per counted movement, so no
+    // general-purpose formatting.
+    auto hundredths = static_cast<std::uint64_t>(value * 100 + 0.5);
+    char text[32];
+    char* p = text + sizeof text;
+    *--p = static_cast<char>('0' + hundredths % 10);
+    hundredths /= 10;
+    *--p = static_cast<char>('0' + hundredths % 10);
+    hundredths /= 10;
+    *--p = decimalSign;
+    do {
+        *--p = static_cast<char>('0' + hundredths % 10);
+        hundredths /= 10;
+    } while (hundredths != 0);
+    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
 }
 
 void GehTally::add(const GehTally& other) noexcept

@@ -5,6 +5,7 @@
 // is under 5 for at least 85 % of the counted movements.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,14 +16,31 @@ inline constexpr double kGehLimit = 5.0;
 
 // nullopt where it is not defined (M + C at or below 0, except both 0,
 // which agree perfectly: 0).
-std::optional<double> geh(double estimate, double count) noexcept;
+inline std::optional<double> geh(double estimate, double count) noexcept
+{
+    const double sum = estimate + count;
+    if (sum <= 0) {
+        if (estimate == 0 && count == 0)
+            return 0.0;
+        return std::nullopt;
+    }
+    const double d = estimate - count;
+    return std::sqrt(2 * d * d / sum);
+}
 
 // GEH < 5 without the square root: 2 (M - C)^2 < 25 (M + C). Exact for
 // whole numbers, so a GEH of exactly 5 is not under 5.
-bool gehUnderLimit(double estimate, double count) noexcept;
+inline bool gehUnderLimit(double estimate, double count) noexcept
+{
+    const double d = estimate - count;
+    const double sum = estimate + count;
+    if (sum <= 0)
+        return estimate == 0 && count == 0;
+    return 2 * d * d < kGehLimit * kGehLimit * sum;
+}
 
-// Appends the value with two decimals, halves rounded up, and the given
-// decimal sign ("1.25", or "1,25" for files separated by semicolons).
+// Appends a value of 0 or more with two decimals, halves rounded up, and the
+// given decimal sign ("1.25", or "1,25" for files separated by semicolons).
 void appendTwoDecimals(std::string& out, double value, char decimalSign);
 
 // Counted movements and those under the limit, in all and by kind of turn

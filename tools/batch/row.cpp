@@ -24,6 +24,12 @@ constexpr std::size_t movementIndex(Cell c) noexcept
     return static_cast<std::size_t>(index(c) / 5 * 3 + index(c) % 5 - 1);
 }
 
+// The movement at a position in sheet order.
+constexpr Cell movementAt(std::size_t m) noexcept
+{
+    return cellAt(static_cast<int>(m / 3 * 5 + 1 + m % 3));
+}
+
 // "EastRightShare" with suffix "Share" is EastRight's share column.
 std::optional<std::size_t> movementWithSuffix(std::string_view name, std::string_view suffix)
 {
@@ -262,7 +268,7 @@ std::string readExtras(const CsvRecord& record, const Layout& layout, const RowO
             Decimal d;
             const DecimalProblem p = parseDecimal(text, comma, d);
             if (p != DecimalProblem::None)
-                return withSuffix(movementCells()[m], kCount) + ": '" + std::string(text) + "' " +
+                return withSuffix(movementAt(m), kCount) + ": '" + std::string(text) + "' " +
                        std::string(describe(p));
             counts[m] = static_cast<double>(d.units);
             for (int i = 0; i < d.scale; ++i)
@@ -362,7 +368,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                     std::array<std::int32_t, 12> start{};
                     if (typed)
                         for (std::size_t m = 0; m < 12; ++m)
-                            (void)sheet.TryRead(movementCells()[m], start[m]);
+                            (void)sheet.TryRead(movementAt(m), start[m]);
                     CalibrationHooks hooks;
                     hooks.PassStarted = [&started](std::int32_t n) { started = n; };
                     try {
@@ -397,7 +403,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 if ((counted >> m & 1) == 0)
                     continue;
                 std::int32_t estimate = 0;
-                if (!sheet.TryRead(movementCells()[m], estimate))
+                if (!sheet.TryRead(movementAt(m), estimate))
                     continue;
                 const std::optional<double> g = geh(estimate, counts[m]);
                 if (!g)
