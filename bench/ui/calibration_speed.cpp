@@ -160,11 +160,18 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::vector<qint64> gaps;
-    for (std::size_t i = 1; i < firings.size(); ++i)
-        gaps.push_back(firings[i] - firings[i - 1]);
     // Also the stretches before the first chance and after the last one.
-    gaps.push_back(firings.front());
-    gaps.push_back(ended - firings.back());
+    firings.insert(firings.begin(), 0);
+    firings.push_back(ended);
+    qint64 longestEnds = 0;
+    qint64 longestSoFar = -1;
+    for (std::size_t i = 1; i < firings.size(); ++i) {
+        gaps.push_back(firings[i] - firings[i - 1]);
+        if (gaps.back() > longestSoFar) {
+            longestSoFar = gaps.back();
+            longestEnds = firings[i];
+        }
+    }
     std::sort(gaps.begin(), gaps.end());
     const std::set<QString> counts(paints.shown.begin(), paints.shown.end());
 
@@ -179,9 +186,10 @@ int main(int argc, char* argv[])
     std::printf("ratio window/library: %.2f (CPU %.2f; limit 3)\n", ratio,
                 windowCpuMs / libraryCpuMs);
     std::printf("chances to handle events: %zu; gap between two: median %.3f ms, "
-                "99th percentile %.3f ms, longest %.3f ms (limit 50)\n",
-                firings.size(), Ms(gaps[gaps.size() / 2]), Ms(gaps[gaps.size() * 99 / 100]),
-                longest);
+                "99th percentile %.3f ms, longest %.3f ms (limit 50), ending %.0f ms into "
+                "the run\n",
+                firings.size() - 2, Ms(gaps[gaps.size() / 2]), Ms(gaps[gaps.size() * 99 / 100]),
+                longest, Ms(longestEnds));
     std::printf("pass counter painted %zu times with %zu different numbers, last \"%s\"\n",
                 paints.shown.size(), counts.size(), qPrintable(counter->text()));
     return ratio <= 3.0 && longest <= 50.0 ? 0 : 3;
