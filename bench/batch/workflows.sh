@@ -4,7 +4,7 @@
 # shares in the file, --split, --turn-weights, count columns (GEH), and count
 # columns with --report (its size and the time it adds).
 #
-#   bench/batch/workflows.sh [BUILD_DIR] [ROWS] [JOBS]
+#   [CPU=1] [OLD=...] bench/batch/workflows.sh [BUILD_DIR] [ROWS] [JOBS]
 #
 # BUILD_DIR (default build-batch) must hold stromarix-batch and
 # stromarix_batch_generate; they are built there if missing. With OLD set to
@@ -32,20 +32,23 @@ trap 'rm -rf "$work"' EXIT INT TERM
 for kind in totals shares counts; do
     "$build/bench/batch/stromarix_batch_generate" "$rows" 1 0 2000 "$kind" >"$work/$kind.csv"
 done
-echo "input: $rows crossroads, -j $jobs, $(du -h "$work/counts.csv" | cut -f1) with counts"
+echo "input: $rows crossroads, -j $jobs, $(du -h "$work/counts.csv" | cut -f1) with counts;" \
+    "$([ "${CPU:-0}" = 1 ] && echo "processor" || echo "wall-clock") seconds"
 
-# Best wall-clock seconds of two runs: PROGRAM INPUT [OPTIONS...]
+# Best of two runs: PROGRAM INPUT [OPTIONS...]. With CPU=1 the processor
+# seconds (user and system) count instead of the wall clock, which holds up
+# better on a machine that others share.
 best() {
     program=$1
     input=$2
     shift 2
     b=""
     for _ in 1 2; do
-        start=$(date +%s.%N)
         # Rows that end in error (a few random ones do) still count.
-        "$program" -q -j "$jobs" "$@" "$work/$input.csv" -o "$work/out.csv" || [ $? -eq 1 ]
-        end=$(date +%s.%N)
-        b=$(awk -v s="$start" -v e="$end" -v b="$b" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+        /usr/bin/time -f "%e %U %S" -o "$work/time.txt" \
+            "$program" -q -j "$jobs" "$@" "$work/$input.csv" -o "$work/out.csv" || [ $? -eq 1 ]
+        b=$(awk -v b="$b" -v cpu="${CPU:-0}" '{ t = cpu == 1 ? $2 + $3 : $1 }
+            END { print (b == "" || t < b) ? t : b }' "$work/time.txt")
     done
     echo "$b"
 }
