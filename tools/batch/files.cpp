@@ -119,15 +119,25 @@ void reserveStandardDescriptors() noexcept
     }
 }
 
+FileHandle standardOutput() noexcept
+{
+    return STDOUT_FILENO;
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 bool standardErrorIsTerminal() noexcept
 {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-void FdSink::write(std::string_view data)
+void FileSink::write(std::string_view data)
 {
     while (!data.empty()) {
-        const ssize_t n = ::write(m_fd, data.data(), data.size());
+        const ssize_t n = ::write(m_file, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -137,17 +147,18 @@ void FdSink::write(std::string_view data)
     }
 }
 
-InputFile::InputFile(const std::string& path) : m_path(path == "-" ? "standard input" : path)
+InputFile::InputFile(const std::string& path)
+    : m_path(path == "-" ? "standard input" : path), m_file(-1), m_standard(path == "-")
 {
-    if (path == "-") {
-        m_fd = 0;
+    if (m_standard) {
+        m_file = 0;
     } else {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
+        m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_file < 0)
             throw StartError("cannot open the input " + path + ": " + reason(errno));
     }
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0) {
+    if (::fstat(m_file, &st) == 0) {
         m_regular = S_ISREG(st.st_mode);
         m_size = m_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
         m_device = st.st_dev;
@@ -155,22 +166,22 @@ InputFile::InputFile(const std::string& path) : m_path(path == "-" ? "standard i
     }
     if (S_ISDIR(st.st_mode)) {
         // The destructor does not run for a constructor that throws.
-        if (m_fd > 0)
-            ::close(m_fd);
+        if (m_file > 0)
+            ::close(m_file);
         throw StartError("the input " + path + " is a folder, not a file");
     }
 }
 
 InputFile::~InputFile()
 {
-    if (m_fd > 0)
-        ::close(m_fd);
+    if (m_file > 0)
+        ::close(m_file);
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size)
 {
     for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, size);
+        const ssize_t n = ::read(m_file, buffer, size);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno != EINTR)
@@ -188,13 +199,14 @@ bool isInput(const struct stat& st, const InputFile& input) noexcept
 
 } // namespace
 
-bool isInputFile(int fd, const InputFile& input) noexcept
+bool isInputFile(FileHandle file, const InputFile& input) noexcept
 {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && isInput(st, input);
+    return ::fstat(file, &st) == 0 && isInput(st, input);
 }
 
-OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path(followLinks(path))
+OutputFile::OutputFile(const std::string& path, const InputFile& input)
+    : m_path(followLinks(path)), m_file(-1)
 {
     // Names the link's target too when the two differ.
     const std::string named = m_path == path ? path : path + " (" + m_path + ")";
@@ -208,15 +220,15 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path
 
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe cannot be replaced by renaming; write to it.
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (m_fd < 0)
+        m_file = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_file < 0)
             throw StartError("cannot open the output " + named + ": " + reason(errno));
         return;
     }
 
     std::string pattern = temporaryPattern(m_path);
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    m_file = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_file < 0)
         throw StartError("cannot create a file in the folder of " + named + ": " + reason(errno));
     m_temp = pattern;
     watchSignals(m_temp);
@@ -229,13 +241,13 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input) : m_path
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(m_fd, mode);
+    ::fchmod(m_file, mode);
 }
 
 OutputFile::~OutputFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_file >= 0)
+        ::close(m_file);
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         unwatchSignals();
@@ -244,8 +256,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::commit()
 {
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = m_file;
+    m_file = -1;
     if (m_temp.empty()) {
         if (::close(fd) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);

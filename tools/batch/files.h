@@ -4,38 +4,49 @@
 // system's files; the rest of the program uses none of its own. The output
 // goes to a temporary file in the target's folder that is renamed over the
 // target only when complete, so an interrupted run never leaves a
-// half-written file under the final name.
+// half-written file under the final name. files.cpp does this with POSIX
+// calls, files_win.cpp with Win32's wide calls; names are UTF-8 in both.
 
 #include "batch.h"
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stromarix::batch {
 
-constexpr int kStandardOutput = 1;
+#ifdef _WIN32
+using FileHandle = void*; // HANDLE
+#else
+using FileHandle = int;
+#endif
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
-// no file opened later takes its number and passes for standard input or
-// output. Opened the wrong way round, so that using it fails as using a
-// closed descriptor does. Call first thing.
+FileHandle standardOutput() noexcept;
+
+// POSIX: opens /dev/null on each of descriptors 0, 1 and 2 that is closed,
+// so that no file opened later takes its number and passes for standard
+// input or output. Opened the wrong way round, so that using it fails as
+// using a closed descriptor does. Windows: nothing to reserve (a file never
+// becomes a standard handle); standard error is set to UTF-8. Call first thing.
 void reserveStandardDescriptors() noexcept;
+
+// The program's arguments in UTF-8: argv itself on POSIX, the wide command
+// line on Windows (argv there is in the ANSI code page and loses characters).
+std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 // Whether standard error goes to a terminal (the progress bar's condition).
 bool standardErrorIsTerminal() noexcept;
 
-// Writes to a file descriptor, retrying short writes.
-class FdSink final : public Sink {
+// Writes to an open file, retrying short writes.
+class FileSink final : public Sink {
 public:
-    explicit FdSink(int fd) : m_fd(fd) {}
+    explicit FileSink(FileHandle file) : m_file(file) {}
     void write(std::string_view data) override;
 
 private:
-    int m_fd;
+    FileHandle m_file;
 };
 
 class InputFile {
@@ -51,43 +62,46 @@ public:
 
     bool isRegularFile() const noexcept { return m_regular; }
     std::uint64_t size() const noexcept { return m_size; }
-    dev_t device() const noexcept { return m_device; }
-    ino_t inode() const noexcept { return m_inode; }
-    bool isStandardInput() const noexcept { return m_fd == 0; }
+    // Device and inode; on Windows volume serial number and file index.
+    std::uint64_t device() const noexcept { return m_device; }
+    std::uint64_t inode() const noexcept { return m_inode; }
+    bool isStandardInput() const noexcept { return m_standard; }
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    FileHandle m_file;
+    bool m_standard = false;
     bool m_regular = false;
     std::uint64_t m_size = 0;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
-// Whether fd is open on the input file itself (standard output appended to
+// Whether file is open on the input file itself (standard output appended to
 // the input would read its own output without end).
-bool isInputFile(int fd, const InputFile& input) noexcept;
+bool isInputFile(FileHandle file, const InputFile& input) noexcept;
 
 class OutputFile {
 public:
     // Throws StartError when `path` is the input (by device and inode, so a
     // second name or a link is caught too) or when no file can be made there.
-    // A symbolic link is followed: the file it points to is written, and
-    // made if missing; the link stays.
+    // POSIX: a symbolic link is followed: the file it points to is written,
+    // and made if missing; the link stays. Windows: a link named as output is
+    // replaced by the file, as any file is.
     OutputFile(const std::string& path, const InputFile& input);
     // Removes the temporary file unless commit() has run.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    int fd() const noexcept { return m_fd; }
+    FileHandle file() const noexcept { return m_file; }
     // Flushes to disk and moves the file to its name. Throws std::system_error.
     void commit();
 
 private:
     std::string m_path; // the final name, links followed
     std::string m_temp; // empty when writing straight to a device or pipe
-    int m_fd = -1;
+    FileHandle m_file;
 };
 
 } // namespace stromarix::batch

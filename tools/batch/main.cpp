@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace stromarix;
 using namespace stromarix::batch;
@@ -99,7 +100,11 @@ int main(int argc, char** argv)
                "when the run could not start or finish.");
 
     try {
-        app.parse(argc, argv);
+        const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& a : arguments)
+            pointers.push_back(a.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
@@ -114,10 +119,10 @@ int main(int argc, char** argv)
         std::optional<OutputFile> out;
         if (!output.empty() && output != "-")
             out.emplace(output, in);
-        else if (isInputFile(kStandardOutput, in))
+        else if (isInputFile(standardOutput(), in))
             throw StartError("refusing to write over the input file; name another output file "
                              "with -o");
-        FdSink sink(out ? out->fd() : kStandardOutput);
+        FileSink sink(out ? out->file() : standardOutput());
         CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
 
         std::optional<OutputFile> reportFile;
@@ -125,8 +130,13 @@ int main(int argc, char** argv)
         if (!reportPath.empty()) {
             namespace fs = std::filesystem;
             std::error_code ec;
+            // The names are UTF-8 on every platform.
+            const auto named = [](const std::string& name) {
+                return fs::path(std::u8string(name.begin(), name.end()));
+            };
             if (!output.empty() && output != "-" &&
-                fs::weakly_canonical(reportPath, ec) == fs::weakly_canonical(output, ec))
+                fs::weakly_canonical(named(reportPath), ec) ==
+                    fs::weakly_canonical(named(output), ec))
                 throw StartError("the report and the output need different files");
             reportFile.emplace(reportPath, in);
             report.emplace();
@@ -159,7 +169,7 @@ int main(int argc, char** argv)
             info.rows = summary.rows;
             info.errors = summary.errors;
             const std::string page = report->html(info);
-            FdSink(reportFile->fd()).write(page);
+            FileSink(reportFile->file()).write(page);
             reportFile->commit();
         }
         if (out)

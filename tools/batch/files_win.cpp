@@ -1,0 +1,374 @@
+// The Windows counterpart of files.cpp: the same promises with Win32's wide
+// calls. Names arrive and leave as UTF-8.
+
+#include "files.h"
+
+#include "batch.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace stromarix::batch {
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                              n);
+    return out;
+}
+
+std::string utf8(const wchar_t* text)
+{
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(n - 1));
+    return out;
+}
+
+// The errno a Win32 error stands for, so that messages and the error codes
+// thrown read as on Linux.
+int posixError(DWORD error) noexcept
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return EINVAL;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    default:
+        return EIO;
+    }
+}
+
+std::string reason(DWORD error)
+{
+    const int e = posixError(error);
+    if (e != EIO || error == ERROR_SUCCESS)
+        return std::strerror(e);
+    // No close errno: the system's own words.
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = n > 0 ? utf8(text) : std::string();
+    ::LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
+        out.pop_back();
+    return out.empty() ? "error " + std::to_string(error) : out;
+}
+
+[[noreturn]] void fail(DWORD error, const std::string& what)
+{
+    throw std::system_error(posixError(error), std::generic_category(), what);
+}
+
+// The temporary file to remove when Ctrl+C, Ctrl+Break or closing the
+// console ends the run. The handler runs on a thread of its own.
+wchar_t g_pendingTemp[32768];
+std::atomic<bool> g_hasPendingTemp{false};
+
+BOOL WINAPI removeTempAndDie(DWORD) noexcept
+{
+    if (g_hasPendingTemp.exchange(false))
+        ::DeleteFileW(g_pendingTemp); // opened shareable for deleting
+    return FALSE;                     // the default handler ends the process
+}
+
+void watchCtrlC(const std::wstring& temp)
+{
+    if (temp.size() >= std::size(g_pendingTemp))
+        return;
+    std::copy(temp.c_str(), temp.c_str() + temp.size() + 1, g_pendingTemp);
+    g_hasPendingTemp = true;
+    static const bool installed = ::SetConsoleCtrlHandler(removeTempAndDie, TRUE) != 0;
+    (void)installed;
+}
+
+void unwatchCtrlC()
+{
+    g_hasPendingTemp = false;
+}
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// The folder part with its separator ("" for a bare name, "C:" kept).
+std::string folderOf(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 0 && !isSeparator(path[end - 1]) && path[end - 1] != ':')
+        --end;
+    return path.substr(0, end);
+}
+
+bool identify(HANDLE file, std::uint64_t& volume, std::uint64_t& index) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info))
+        return false;
+    volume = info.dwVolumeSerialNumber;
+    index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool isInput(HANDLE file, const InputFile& input) noexcept
+{
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    return input.isRegularFile() && identify(file, volume, index) && volume == input.device() &&
+           index == input.inode();
+}
+
+} // namespace
+
+FileHandle standardOutput() noexcept
+{
+    return ::GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+void reserveStandardDescriptors() noexcept
+{
+    // A file opened later never takes a standard handle's place, so there is
+    // nothing to hold; a missing handle fails on use. Messages are UTF-8.
+    ::SetConsoleOutputCP(CP_UTF8);
+}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    int n = 0;
+    wchar_t** wargv = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    if (wargv == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(utf8(wargv[i]));
+    ::LocalFree(wargv);
+    return out;
+}
+
+bool standardErrorIsTerminal() noexcept
+{
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return err != nullptr && err != INVALID_HANDLE_VALUE && ::GetFileType(err) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(err, &mode) != 0;
+}
+
+void FileSink::write(std::string_view data)
+{
+    while (!data.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(m_file, data.data(), chunk, &written, nullptr))
+            fail(::GetLastError(), "cannot write the output");
+        data.remove_prefix(written);
+    }
+}
+
+InputFile::InputFile(const std::string& path)
+    : m_path(path == "-" ? "standard input" : path), m_file(INVALID_HANDLE_VALUE),
+      m_standard(path == "-")
+{
+    if (m_standard) {
+        m_file = ::GetStdHandle(STD_INPUT_HANDLE);
+    } else {
+        // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say it is one.
+        m_file = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (m_file == INVALID_HANDLE_VALUE)
+            throw StartError("cannot open the input " + path + ": " + reason(::GetLastError()));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = m_file != nullptr && m_file != INVALID_HANDLE_VALUE &&
+                       ::GetFileType(m_file) == FILE_TYPE_DISK &&
+                       ::GetFileInformationByHandle(m_file, &info);
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (!m_standard)
+            ::CloseHandle(m_file);
+        throw StartError("the input " + path + " is a folder, not a file");
+    }
+    if (known) {
+        m_regular = true;
+        m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        m_device = info.dwVolumeSerialNumber;
+        m_inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+}
+
+InputFile::~InputFile()
+{
+    if (!m_standard && m_file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(m_file);
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t size)
+{
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (::ReadFile(m_file, buffer, want, &got, nullptr))
+        return got;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+        return 0; // the writing end of a pipe has closed: the end
+    fail(error, "cannot read " + m_path);
+}
+
+bool isInputFile(FileHandle file, const InputFile& input) noexcept
+{
+    return file != nullptr && file != INVALID_HANDLE_VALUE &&
+           ::GetFileType(file) == FILE_TYPE_DISK && isInput(file, input);
+}
+
+OutputFile::OutputFile(const std::string& path, const InputFile& input)
+    : m_path(path), m_file(INVALID_HANDLE_VALUE)
+{
+    const std::wstring name = wide(path);
+    // Opened for nothing but its identity, so a file in use is looked at too.
+    const HANDLE existing =
+        ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool exists = existing != INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool isDisk = true;
+    if (exists) {
+        const bool same = isInput(existing, input);
+        isDisk = ::GetFileType(existing) == FILE_TYPE_DISK;
+        if (isDisk)
+            ::GetFileInformationByHandle(existing, &info);
+        ::CloseHandle(existing);
+        if (same)
+            throw StartError("refusing to write over the input file " + path +
+                             "; name another output file with -o");
+        if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw StartError("the output " + path + " is a folder; name a file with -o");
+        if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+            // Windows will not rename over it; say so before the work, not after.
+            throw StartError("cannot write the output " + path + ": " +
+                             reason(ERROR_ACCESS_DENIED) + " (the file is read-only)");
+    }
+
+    if (exists && !isDisk) {
+        // A device (NUL, CON) or a named pipe cannot be replaced; write to it.
+        m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (m_file == INVALID_HANDLE_VALUE)
+            throw StartError("cannot open the output " + path + ": " + reason(::GetLastError()));
+        return;
+    }
+
+    // ".NAME.<pid>-<n>" beside the output; NAME shortened to stay within
+    // 255 UTF-16 units, as a name that fits must not fail for its temporary.
+    const std::string folder = folderOf(path);
+    std::wstring base = wide(path.substr(folder.size()));
+    const std::wstring wfolder = wide(folder);
+    constexpr std::size_t kLongest = 255;
+    constexpr std::size_t kAdded = 24;
+    if (base.size() + kAdded > kLongest) {
+        std::size_t keep = kLongest - kAdded;
+        if (keep > 0 && base[keep - 1] >= 0xD800 && base[keep - 1] <= 0xDBFF)
+            --keep; // the first half of a surrogate pair
+        base.resize(keep);
+    }
+    static std::atomic<unsigned> counter{0};
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring temp = wfolder + L"." + base + L"." +
+                                  std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(counter++);
+        // Shared for deleting, so that the Ctrl+C handler can remove it
+        // while it is open.
+        m_file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_file != INVALID_HANDLE_VALUE) {
+            m_temp = utf8(temp.c_str());
+            watchCtrlC(temp);
+            return;
+        }
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    throw StartError("cannot create a file in the folder of " + path + ": " + reason(error));
+}
+
+OutputFile::~OutputFile()
+{
+    if (m_file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(m_file);
+    if (!m_temp.empty()) {
+        ::DeleteFileW(wide(m_temp).c_str());
+        unwatchCtrlC();
+    }
+}
+
+void OutputFile::commit()
+{
+    const HANDLE file = m_file;
+    m_file = INVALID_HANDLE_VALUE;
+    if (m_temp.empty()) {
+        if (!::CloseHandle(file))
+            fail(::GetLastError(), "cannot write " + m_path);
+        return;
+    }
+    const bool flushed = ::FlushFileBuffers(file) != 0;
+    const DWORD flushError = ::GetLastError();
+    const bool closed = ::CloseHandle(file) != 0;
+    if (!flushed || !closed)
+        fail(!flushed ? flushError : ::GetLastError(), "cannot write " + m_path);
+    if (!::MoveFileExW(wide(m_temp).c_str(), wide(m_path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(::GetLastError(), "cannot rename the finished output to " + m_path);
+    m_temp.clear();
+    unwatchCtrlC();
+}
+
+} // namespace stromarix::batch
