@@ -1,12 +1,13 @@
 # Thin wrapper over CMake; see README.md.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= build-windows
 JOBS       ?=
 
 # The builds are the configure presets of CMakePresets.json, here in the
 # folders named above.
 
-.PHONY: all deps build run test test-plain test-asan clean
+.PHONY: all deps build run test test-plain test-asan clean deps-windows windows test-windows
 
 all: build
 
@@ -35,5 +36,26 @@ test-asan:
 	cmake --build $(ASAN_BUILD) $(if $(JOBS),-j $(JOBS))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 900
 
+# Windows: cross-built with MinGW-w64 against a Qt for Windows kept in
+# ~/.cache/stromarix, run under Wine. Makes dist/stromarix-<version>-windows-x64.zip
+# and dist/stromarix-<version>-setup.exe.
+deps-windows:
+	./scripts/install-deps.sh windows
+
+windows: deps-windows
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTROMARIX_WERROR=ON \
+	    -DSTROMARIX_BUILD_BENCH=OFF \
+	    -DCMAKE_TOOLCHAIN_FILE=$$(./scripts/windows-qt.sh)/lib/cmake/Qt6/qt.toolchain.cmake \
+	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/wine.sh
+	cmake --build $(WIN_BUILD) --target windows-dist $(if $(JOBS),-j $(JOBS))
+
+# The test suites as Windows programs under Wine, then the setup program
+# installed, started and uninstalled there.
+test-windows: windows
+	cmake --build $(WIN_BUILD) $(if $(JOBS),-j $(JOBS))
+	./scripts/wine.sh --wait
+	xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(WIN_BUILD) --output-on-failure --timeout 900
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)

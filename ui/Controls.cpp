@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "platform/Platform.h"
+
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -18,9 +20,13 @@ namespace stromarix::ui {
 QFont FormFont(int pixelSize)
 {
     QFont font;
-    const QString wanted = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::families().contains(wanted)) {
-        font.setFamily(wanted);
+    const QStringList installed = QFontDatabase::families();
+    const QStringList wanted = platform::FormFontFamilies();
+    const auto found = std::find_if(wanted.begin(), wanted.end(), [&](const QString& family) {
+        return installed.contains(family);
+    });
+    if (found != wanted.end()) {
+        font.setFamily(*found);
         font.setStyleHint(QFont::SansSerif);
     } else {
         // Same family and hint as Qt's default font, so that where the sizes

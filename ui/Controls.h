@@ -19,8 +19,8 @@ namespace stromarix::ui {
 // address.
 inline const QColor kGreen(0, 128, 0);
 
-// "MS Sans Serif" where it exists, otherwise the system's sans-serif at the
-// same pixel size.
+// "MS Sans Serif" (on Windows its TrueType twin) where it exists, otherwise
+// the system's sans-serif at the same pixel size.
 QFont FormFont(int pixelSize);
 
 // Centres a top-level window's client area on the screen it is on.

@@ -1,6 +1,5 @@
 #include "HelpUnit.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -8,7 +7,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTextCursor>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "Controls.h"
 #include "HoofdUnit.h"
 #include "Pictures.h"
+#include "platform/Platform.h"
 
 #ifndef STROMARIX_VERSION
 #error "STROMARIX_VERSION must come from the build"
@@ -168,7 +167,7 @@ void THelpForm::Image1DblClick()
 
 void THelpForm::Label4Click()
 {
-    RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
+    RunReported([] { platform::OpenWebAddress(WebAddress()); });
 }
 
 void THelpForm::FitHelpText()

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +17,7 @@
 #include "HelpUnit.h"
 #include "HoofdLayout.h"
 #include "Pictures.h"
+#include "platform/Platform.h"
 
 namespace stromarix::ui {
 
@@ -430,7 +429,7 @@ void THoofdForm::ShowCalibrationEnd(const CalibrationResult& result)
 void THoofdForm::Label3Click()
 {
     // A fixed text of the program; the shell's answer is not used.
-    RunReported([] { QDesktopServices::openUrl(QUrl(WebAddress())); });
+    RunReported([] { platform::OpenWebAddress(WebAddress()); });
 }
 
 bool THoofdForm::eventFilter(QObject* watched, QEvent* event)

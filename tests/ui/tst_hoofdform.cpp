@@ -1,6 +1,7 @@
 // The crossroads window: start state, the typical use, boxes and errors,
 // the keyboard and the ends of a calibration.
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -13,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 #include "Berichten.h"
 #include "Controls.h"
 #include "HoofdUnit.h"
@@ -24,6 +29,16 @@ using namespace stromarix;
 using namespace stromarix::ui;
 
 namespace {
+
+bool RunningUnderWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 // The fields in cell order, then the difference labels in cell order.
 constexpr std::array<const char*, kCellCount> kWidgetOfCell{
@@ -414,6 +429,10 @@ private slots:
         for (const Seen& box : seen) {
             QCOMPARE(box.parent, m_form.get());
             QVERIFY(box.icon);
+            // Wine tells Qt a box's frame only once it is shown, after Qt has
+            // centred it by an estimate; Windows itself knows it before.
+            if (RunningUnderWine())
+                continue;
             QVERIFY2(
                 box.centreOffset.manhattanLength() <= 4,
                 qPrintable(
@@ -532,8 +551,15 @@ private slots:
             QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
                      qPrintable(label->objectName()));
             QVERIFY2(label->height() >= metrics.height(), qPrintable(label->objectName()));
-            QVERIFY2(label->parentWidget()->rect().contains(label->geometry()),
-                     qPrintable(label->objectName()));
+            const QRect box = label->geometry();
+            QVERIFY2(label->parentWidget()->rect().contains(box),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6")
+                                    .arg(label->objectName())
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height())
+                                    .arg(QFontInfo(label->font()).family())));
         }
         QCOMPARE(Label("Label3")->font().pixelSize(), 11);
         QVERIFY(Label("Label3")->font().underline());

@@ -1,6 +1,8 @@
 // stromarix-render-icons <outdir> <size|scalable>...
+// stromarix-render-icons --ico <file.ico> <size>...
 // Writes the program icon as <outdir>/<size>x<size>/stromarix.png for each
-// size, and as <outdir>/scalable/stromarix.svg for "scalable", from the same
+// size, and as <outdir>/scalable/stromarix.svg for "scalable", or all sizes in
+// one Windows icon file, from the same
 // painting the window uses: the painting is the icon's one source. It paints
 // into plain QImages and an SVG generator, so it needs neither a display nor
 // a platform plugin.
@@ -8,10 +10,14 @@
 #include "Pictures.h"
 #include "svg_icon.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QString>
+
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -24,7 +30,9 @@ const QString scalable = QStringLiteral("scalable");
 void printUsage()
 {
     std::fputs("usage: stromarix-render-icons <outdir> <size|scalable>...\n"
-               "writes <outdir>/<size>x<size>/stromarix.png for each size (1 to 4096)\n",
+               "       stromarix-render-icons --ico <file.ico> <size>...\n"
+               "writes <outdir>/<size>x<size>/stromarix.png for each size (1 to 4096),\n"
+               "or one icon file with every size (1 to 256)\n",
                stderr);
     if (canWriteSvgIcon())
         std::fputs("and <outdir>/scalable/stromarix.svg for \"scalable\"\n", stderr);
@@ -40,26 +48,72 @@ QImage renderIcon(int size)
     return image;
 }
 
+template <typename T> void append(QByteArray& bytes, T value)
+{
+    const T little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// A Windows icon file whose images are PNGs, as Windows reads them since
+// Vista: a directory of 16-byte entries followed by the images.
+bool writeIco(const QString& file, const QList<int>& sizes)
+{
+    QList<QByteArray> pngs;
+    for (const int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderIcon(size).save(&buffer, "PNG"))
+            return false;
+        pngs.append(png);
+    }
+    constexpr int headerSize = 6;
+    constexpr int entrySize = 16;
+    QByteArray ico;
+    append<quint16>(ico, 0); // reserved
+    append<quint16>(ico, 1); // icon, not cursor
+    append<quint16>(ico, static_cast<quint16>(sizes.size()));
+    quint32 offset = headerSize + entrySize * static_cast<quint32>(sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const auto side = static_cast<quint8>(sizes[i] == 256 ? 0 : sizes[i]); // 0 means 256
+        append<quint8>(ico, side);
+        append<quint8>(ico, side);
+        append<quint8>(ico, 0);   // not a palette image
+        append<quint8>(ico, 0);   // reserved
+        append<quint16>(ico, 1);  // colour planes
+        append<quint16>(ico, 32); // bits per pixel
+        append<quint32>(ico, static_cast<quint32>(pngs[i].size()));
+        append<quint32>(ico, offset);
+        offset += static_cast<quint32>(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs)
+        ico.append(png);
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(ico) == ico.size() && out.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    const bool ico = argc > 1 && QByteArray(argv[1]) == "--ico";
+    const int first = ico ? 2 : 1;
+    if (argc < first + 2) {
         printUsage();
         return 2;
     }
     // Check every size before writing anything, so a typo leaves no half set.
     QList<int> sizes;
     bool svg = false;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == scalable && canWriteSvgIcon()) {
+        if (!ico && arg == scalable && canWriteSvgIcon()) {
             svg = true;
             continue;
         }
         bool ok = false;
         const int size = arg.toInt(&ok);
-        if (!ok || size < 1 || size > largestSize) {
+        if (!ok || size < 1 || size > (ico ? 256 : largestSize)) {
             std::fprintf(stderr, "stromarix-render-icons: not a size: %s\n", argv[i]);
             printUsage();
             return 2;
@@ -67,7 +121,16 @@ int main(int argc, char** argv)
         sizes.append(size);
     }
 
-    const QDir outDir(QString::fromLocal8Bit(argv[1]));
+    if (ico) {
+        const QString file = QString::fromLocal8Bit(argv[first]);
+        if (!writeIco(file, sizes)) {
+            std::fprintf(stderr, "stromarix-render-icons: cannot write %s\n",
+                         qPrintable(QDir::toNativeSeparators(file)));
+            return 1;
+        }
+        return 0;
+    }
+    const QDir outDir(QString::fromLocal8Bit(argv[first]));
     for (const int size : sizes) {
         const QString folder = QStringLiteral("%1x%1").arg(size);
         const QString file = outDir.filePath(folder + QStringLiteral("/stromarix.png"));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -138,6 +139,7 @@ private slots:
     void pixmapsHaveDevicePixelsForTheirRatio_data();
     void pixmapsHaveDevicePixelsForTheirRatio();
     void rendererWritesPngPerSize();
+    void rendererWritesOneIcoWithEverySize();
     void rendererRejectsBadArguments_data();
     void rendererRejectsBadArguments();
 };
@@ -418,6 +420,38 @@ void PicturesTest::rendererWritesPngPerSize()
         // The same drawing the window shows at that size.
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), asImage(programIconPixmap(size)));
     }
+}
+
+void PicturesTest::rendererWritesOneIcoWithEverySize()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString file = out.filePath(QStringLiteral("stromarix.ico"));
+    QProcess tool;
+    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS),
+               {QStringLiteral("--ico"), file, QStringLiteral("16"), QStringLiteral("48"),
+                QStringLiteral("256")});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+
+    QImageReader reader(file, "ico");
+    QCOMPARE(reader.imageCount(), 3);
+    QList<int> sizes;
+    do {
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32),
+                 asImage(programIconPixmap(image.width())));
+        sizes.append(image.width());
+    } while (reader.jumpToNextImage());
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, (QList<int>{16, 48, 256}));
+
+    // An icon file cannot hold more than 256 pixels a side.
+    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS),
+               {QStringLiteral("--ico"), file, QStringLiteral("512")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY(tool.exitCode() != 0);
 }
 
 void PicturesTest::rendererRejectsBadArguments_data()

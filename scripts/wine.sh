@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a Windows program of the cross build under Wine: a private prefix made
+# on first use, no debug chatter, no offer to install Mono or Gecko, and the
+# Qt and MinGW runtime DLLs and Qt's plugins found where they lie.
+# Usage: scripts/wine.sh program.exe [argument...]
+#        scripts/wine.sh --wait   (until the prefix's Wine session has ended)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${STROMARIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stromarix}
+qt=$("$root/scripts/windows-qt.sh")
+
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+
+export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPATH="$(winpath "$qt/bin");$(winpath "$runtime");$(winpath "$pthread")"
+export QT_PLUGIN_PATH="$(winpath "$qt/plugins")"
+# Wine keeps the host's QT_ variables from Windows programs but hands on
+# WINEQT_x as QT_x.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    eval "export WINE$name=\"\$$name\""
+done
+"$root/scripts/wine-prefix.sh" "$WINEPREFIX"
+if [ "${1:-}" = --wait ]; then
+    # A session started without a display gives later windows no screen.
+    exec /usr/lib/wine/wineserver -w
+fi
+exec /usr/lib/wine/wine64 "$@"

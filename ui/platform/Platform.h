@@ -1,0 +1,32 @@
+#pragma once
+
+// The few things the program does differently on Windows, in one place:
+// Platform_windows.cpp there, Platform_default.cpp elsewhere. Qt already
+// gives the rest its Windows form: Qt::BusyCursor is the application-starting
+// cursor and the message boxes show the system's own icons.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace stromarix::ui::platform {
+
+// Asks the system's shell to open a web address in the user's browser, its
+// window maximized where the system allows; the outcome is not used.
+void OpenWebAddress(const QString& address);
+
+// Tests take the address here instead of starting a browser; an empty
+// function gives the shell back.
+void SetWebAddressOpener(std::function<void(const QString&)> opener);
+
+// The form font's families, the first one installed wins. "MS Sans Serif" is
+// a bitmap font on Windows, which Qt does not draw there: its TrueType twin
+// takes its place, or else Tahoma, the Windows face of the same build that
+// Wine has too.
+QStringList FormFontFamilies();
+
+// The shell's part of OpenWebAddress.
+void ShellOpen(const QString& address);
+
+} // namespace stromarix::ui::platform

@@ -1,0 +1,20 @@
+#include "Platform.h"
+
+#include <qt_windows.h>
+#include <shellapi.h>
+
+namespace stromarix::ui::platform {
+
+void ShellOpen(const QString& address)
+{
+    // The "open" verb starts the user's browser, its new window maximized.
+    ::ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(address.utf16()), nullptr,
+                    nullptr, SW_SHOWMAXIMIZED);
+}
+
+QStringList FormFontFamilies()
+{
+    return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")};
+}
+
+} // namespace stromarix::ui::platform
