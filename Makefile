@@ -43,10 +43,8 @@ deps-windows:
 	./scripts/install-deps.sh windows
 
 windows: deps-windows
-	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTROMARIX_WERROR=ON \
-	    -DSTROMARIX_BUILD_BENCH=OFF \
-	    -DCMAKE_TOOLCHAIN_FILE=$$(./scripts/windows-qt.sh)/lib/cmake/Qt6/qt.toolchain.cmake \
-	    -DCMAKE_CROSSCOMPILING_EMULATOR=$(CURDIR)/scripts/wine.sh
+	qt=$$(./scripts/windows-qt.sh) && \
+	    STROMARIX_WINDOWS_QT=$$qt cmake --preset windows -B $(WIN_BUILD)
 	cmake --build $(WIN_BUILD) --target windows-dist $(if $(JOBS),-j $(JOBS))
 
 # The test suites as Windows programs under Wine, then the setup program
