@@ -63,7 +63,7 @@ struct Outcome {
 class Running {
 public:
     // Standard output and error go to files in `folder`.
-    Running(const std::vector<std::wstring>& args, const fs::path& folder)
+    Running(const std::vector<std::wstring>& args, const fs::path& folder, DWORD flags = 0)
         : m_out(folder / L"stdout.txt"), m_err(folder / L"stderr.txt")
     {
         std::wstring line = quoted(exePath());
@@ -84,7 +84,7 @@ public:
         start.hStdInput = in;
         start.hStdOutput = out;
         start.hStdError = err;
-        m_started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        m_started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                      nullptr, &start, &m_process) != 0;
         ::CloseHandle(in);
         ::CloseHandle(out);
@@ -103,6 +103,7 @@ public:
     Running& operator=(const Running&) = delete;
 
     bool started() const { return m_started; }
+    DWORD id() const { return m_process.dwProcessId; }
     bool running() const { return ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
     void kill() const
     {
@@ -298,34 +299,92 @@ TEST_F(WindowsProgram, RowErrorsGiveStatusOne)
     EXPECT_NE(r.out.find("error"), std::string::npos) << r.out;
 }
 
-TEST_F(WindowsProgram, KilledRunLeavesTheOldOutputWhole)
-{
-    const fs::path in = m_dir / L"groot.csv";
-    const fs::path out = m_dir / L"uit.csv";
+// A run over many rows, caught while its temporary file is being written.
+class Interrupted : public WindowsProgram {
+protected:
+    void SetUp() override
     {
-        std::ofstream f(in, std::ios::binary);
+        WindowsProgram::SetUp();
+        std::ofstream f(m_dir / L"groot.csv", std::ios::binary);
         f << kHeader;
         for (int i = 0; i < 400000; ++i)
             f << 100 + i % 50 << ",200,300,400," << 250 + i % 50 << ",250,250,250\n";
+        writeAll(m_dir / L"uit.csv", m_old);
     }
-    const std::string old = std::string(kHeader) + "old\n";
-    writeAll(out, old);
 
-    Running r({in.wstring(), L"-q", L"-j1", L"-o", out.wstring()}, m_dir);
+    std::vector<std::wstring> args() const
+    {
+        return {(m_dir / L"groot.csv").wstring(), L"-q", L"-j1", L"-o",
+                (m_dir / L"uit.csv").wstring()};
+    }
+
+    bool caughtWriting(const Running& r)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (r.running() && std::chrono::steady_clock::now() < until) {
+            for (const std::wstring& n : filesIn(m_dir))
+                if (n.rfind(L".uit.csv.", 0) == 0 && fs::file_size(m_dir / n) > 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    const std::string m_old = std::string(kHeader) + "old\n";
+};
+
+TEST_F(Interrupted, KilledRunLeavesTheOldOutputWhole)
+{
+    Running r(args(), m_dir);
     ASSERT_TRUE(r.started());
-    // Killed while the temporary file is being written.
-    bool writing = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!writing && r.running() && std::chrono::steady_clock::now() < until) {
-        for (const std::wstring& n : filesIn(m_dir))
-            if (n.rfind(L".uit.csv.", 0) == 0 && fs::file_size(m_dir / n) > 0)
-                writing = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(writing) << "the run ended before its output could be caught half-written";
-    r.kill();
+    ASSERT_TRUE(caughtWriting(r)) << "the run ended before it could be caught half-written";
+    r.kill(); // as Task Manager ends it: no handler runs
+    EXPECT_EQ(readAll(m_dir / L"uit.csv"), m_old);
+}
 
-    EXPECT_EQ(readAll(out), old);
+TEST_F(Interrupted, CtrlBreakRemovesTheTemporaryFile)
+{
+    // The program must share a console with this test to be sent the key;
+    // a test run without one makes one (the standard handles stay as they
+    // are).
+    const HANDLE handles[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                              ::GetStdHandle(STD_ERROR_HANDLE)};
+    if (::GetConsoleWindow() == nullptr && ::AllocConsole()) {
+        ::SetStdHandle(STD_INPUT_HANDLE, handles[0]);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, handles[1]);
+        ::SetStdHandle(STD_ERROR_HANDLE, handles[2]);
+    }
+    Running r(args(), m_dir, CREATE_NEW_PROCESS_GROUP);
+    ASSERT_TRUE(r.started());
+    ASSERT_TRUE(caughtWriting(r)) << "the run ended before it could be caught half-written";
+    if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, r.id()))
+        GTEST_SKIP() << "no console to send Ctrl+Break through (error " << ::GetLastError() << ")";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (r.running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (r.running())
+        GTEST_SKIP() << "Ctrl+Break did not reach the program: it has no console here";
+    EXPECT_NE(r.wait().status, 0u);
+    EXPECT_EQ(readAll(m_dir / L"uit.csv"), m_old);
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"groot.csv", L"uit.csv"}));
+}
+
+// Wine shows the Linux files under Z:, /dev/full among them: every write
+// there fails as on a full disk.
+TEST_F(WindowsProgram, FullDeviceFailsWithStatusTwo)
+{
+    const HANDLE full = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (full != INVALID_HANDLE_VALUE)
+        ::CloseHandle(full);
+    if (full == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "no full device here (Wine shows Linux's /dev/full as Z:\\dev\\full)";
+    const fs::path in = m_dir / L"in.csv";
+    writeAll(in, kInput);
+    const Outcome r = run({in.wstring(), L"-q", L"-o", L"Z:\\dev\\full"});
+    EXPECT_EQ(r.status, 2u);
+    // Standard error is a text stream: CR LF ends its lines on Windows.
+    EXPECT_EQ(r.err, "stromarix-batch: cannot write the output: No space left on device\r\n");
 }
 
 } // namespace
