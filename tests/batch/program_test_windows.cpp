@@ -340,6 +340,7 @@ TEST_F(Interrupted, KilledRunLeavesTheOldOutputWhole)
     ASSERT_TRUE(caughtWriting(r)) << "the run ended before it could be caught half-written";
     r.kill(); // as Task Manager ends it: no handler runs
     EXPECT_EQ(readAll(m_dir / L"uit.csv"), m_old);
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"groot.csv", L"uit.csv"}));
 }
 
 TEST_F(Interrupted, CtrlBreakRemovesTheTemporaryFile)

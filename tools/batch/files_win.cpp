@@ -115,7 +115,7 @@ std::atomic<bool> g_hasPendingTemp{false};
 BOOL WINAPI removeTempAndDie(DWORD) noexcept
 {
     if (g_hasPendingTemp.exchange(false))
-        ::DeleteFileW(g_pendingTemp); // opened shareable for deleting
+        ::DeleteFileW(g_pendingTemp); // also gone on exit: it is marked for deleting
     return FALSE;                     // the default handler ends the process
 }
 
@@ -132,6 +132,13 @@ void watchCtrlC(const std::wstring& temp)
 void unwatchCtrlC()
 {
     g_hasPendingTemp = false;
+}
+
+bool setDeleteOnClose(HANDLE file, bool remove) noexcept
+{
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 bool isSeparator(char c)
@@ -326,11 +333,14 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input)
                                   std::to_wstring(counter++);
         // Shared for deleting, so that the Ctrl+C handler can remove it
         // while it is open.
-        m_file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_file = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_file != INVALID_HANDLE_VALUE) {
             m_temp = utf8(temp.c_str());
             watchCtrlC(temp);
+            // Marked for deleting until commit(): the system removes it when
+            // the handle closes however the process ends, killed included.
+            setDeleteOnClose(m_file, true);
             return;
         }
         error = ::GetLastError();
@@ -358,6 +368,11 @@ void OutputFile::commit()
         if (!::CloseHandle(file))
             fail(::GetLastError(), "cannot write " + m_path);
         return;
+    }
+    if (!setDeleteOnClose(file, false)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(file);
+        fail(error, "cannot keep the finished output " + m_path);
     }
     const bool flushed = ::FlushFileBuffers(file) != 0;
     const DWORD flushError = ::GetLastError();
