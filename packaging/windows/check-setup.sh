@@ -43,11 +43,11 @@ xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
     /usr/lib/wine/wineserver -k' sh "$folder/stromarix.exe" || fail "stromarix.exe did not start"
 /usr/lib/wine/wineserver -w
 if [ -f "$folder/stromarix-batch.exe" ]; then
-    printf 'in_e,in_z,in_w,in_n,uit_e,uit_z,uit_w,uit_n\r\n100,100,100,100,100,100,100,100\r\n' \
-        >"$work/in.csv"
+    printf 'EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\r\n%s\r\n' \
+        100,200,300,400,400,300,200,100 >"$work/in.csv"
     wine "$folder/stromarix-batch.exe" --quiet "Z:$work/in.csv" >"$work/out.csv" 2>"$work/err" ||
         fail "stromarix-batch.exe failed: $(cat "$work/err")"
-    [ -s "$work/out.csv" ] || fail "stromarix-batch.exe wrote nothing"
+    grep -q EastRight "$work/out.csv" || fail "stromarix-batch.exe wrote no movements"
 fi
 
 wine "$folder/uninstall.exe" /S
