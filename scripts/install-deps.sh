@@ -10,11 +10,12 @@ libcli11-dev libcsv-dev
 dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins
 xvfb xauth chromium"
 # The Windows build (make windows, make test-windows): MinGW-w64, Debian's Qt
-# host tools, Wine with its fonts, NSIS; GoogleTest and CLI11 are compiled from
+# host tools, Wine with its fonts, NSIS, X tools (the setup check and the start-up
+# benchmark watch the windows); GoogleTest and CLI11 are compiled from
 # Debian's source and headers.
 if [ "${1:-}" = windows ]; then
     packages="cmake ninja-build make xz-utils g++-mingw-w64-x86-64-posix qt6-base-dev-tools
-qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip xvfb xauth x11-utils"
+qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip xvfb xauth x11-utils x11-apps"
 fi
 
 missing=""
