@@ -289,6 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Folder", aFolder, "is a folder; name a file with -o"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowsProgram, ReportAndOutputInOtherCaseAreOneFile)
+{
+    const fs::path in = m_dir / L"in.csv";
+    writeAll(in, kInput);
+    const Outcome r = run({in.wstring(), L"-o", (m_dir / L"Uit.csv").wstring(), L"--report",
+                           (m_dir / L"UIT.CSV").wstring()});
+    EXPECT_EQ(r.status, 2u);
+    EXPECT_NE(r.err.find("the report and the output need different files"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv"}));
+}
+
 TEST_F(WindowsProgram, RowErrorsGiveStatusOne)
 {
     const fs::path in = m_dir / L"in.csv";

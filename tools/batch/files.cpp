@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -203,6 +204,12 @@ bool isInputFile(FileHandle file, const InputFile& input) noexcept
 {
     struct stat st {};
     return ::fstat(file, &st) == 0 && isInput(st, input);
+}
+
+bool nameTheSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
 OutputFile::OutputFile(const std::string& path, const InputFile& input)

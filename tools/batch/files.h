@@ -81,6 +81,10 @@ private:
 // the input would read its own output without end).
 bool isInputFile(FileHandle file, const InputFile& input) noexcept;
 
+// Whether two names, of files that need not exist yet, name the same file
+// (the report and the output must differ). Windows ignores case.
+bool nameTheSameFile(const std::string& a, const std::string& b);
+
 class OutputFile {
 public:
     // Throws StartError when `path` is the input (by device and inode, so a

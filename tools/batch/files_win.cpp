@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 namespace stromarix::batch {
@@ -273,6 +274,15 @@ bool isInputFile(FileHandle file, const InputFile& input) noexcept
 {
     return file != nullptr && file != INVALID_HANDLE_VALUE &&
            ::GetFileType(file) == FILE_TYPE_DISK && isInput(file, input);
+}
+
+bool nameTheSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    const std::wstring x = std::filesystem::weakly_canonical(wide(a), ec).wstring();
+    const std::wstring y = std::filesystem::weakly_canonical(wide(b), ec).wstring();
+    return ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                  static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
 OutputFile::OutputFile(const std::string& path, const InputFile& input)

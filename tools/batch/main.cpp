@@ -5,7 +5,6 @@
 #include "files.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,15 +127,7 @@ int main(int argc, char** argv)
         std::optional<OutputFile> reportFile;
         std::optional<GehReport> report;
         if (!reportPath.empty()) {
-            namespace fs = std::filesystem;
-            std::error_code ec;
-            // The names are UTF-8 on every platform.
-            const auto named = [](const std::string& name) {
-                return fs::path(std::u8string(name.begin(), name.end()));
-            };
-            if (!output.empty() && output != "-" &&
-                fs::weakly_canonical(named(reportPath), ec) ==
-                    fs::weakly_canonical(named(output), ec))
+            if (!output.empty() && output != "-" && nameTheSameFile(reportPath, output))
                 throw StartError("the report and the output need different files");
             reportFile.emplace(reportPath, in);
             report.emplace();
