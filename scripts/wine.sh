@@ -13,6 +13,12 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
 
+# Wine spells Windows file names in the host's character set: without a
+# UTF-8 locale (a bare CI shell) names such as "map ü€" cannot be made.
+case $(locale charmap 2>/dev/null) in
+UTF-8) ;;
+*) export LC_ALL=C.UTF-8 ;;
+esac
 export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
