@@ -1,12 +1,16 @@
 #pragma once
 
-// Reading CSV text held in memory, for the tests.
+// Reading CSV text held in memory, and what a run of the program gave, for
+// the tests.
 
 #include "csv_io.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,21 @@ inline Table readTable(const std::string& text)
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+
+// What a run of the real program gave.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 } // namespace stromarix::batch::test

@@ -27,25 +27,13 @@
 extern char** environ;
 
 using namespace stromarix;
+using stromarix::batch::test::Outcome;
 using stromarix::batch::test::readTable;
+using stromarix::batch::test::slurp;
 using stromarix::batch::test::Table;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void spit(const fs::path& path, const std::string& text)
 {

@@ -17,27 +17,15 @@
 #include <unistd.h>
 #include <vector>
 
+using stromarix::batch::test::Outcome;
 using stromarix::batch::test::readTable;
+using stromarix::batch::test::slurp;
 using stromarix::batch::test::Table;
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kData = STROMARIX_BATCH_DATA;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Outcome run(const std::string& args)
 {
