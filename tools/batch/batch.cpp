@@ -14,8 +14,8 @@ namespace {
 
 // Rows travel in chunks so that a worker's share outweighs the hand-over;
 // the byte limit keeps memory bounded whatever the rows hold.
-constexpr std::size_t kChunkRows = 1024;
-constexpr std::uint64_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kChunkRows = 4096;
+constexpr std::uint64_t kChunkBytes = 1024 * 1024;
 // Fields made room for in each row at once; a header with thousands of
 // columns must not make every short row that large.
 constexpr std::size_t kReservedFields = 64;
