@@ -1,10 +1,13 @@
 #include "stromarix/calculation.h"
 
 #include "cycle_watch.h"
+#include "scale_cell.h"
+#include "value_sheet.h"
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace stromarix {
 
@@ -21,7 +24,7 @@ std::int32_t subtract(std::int32_t a, std::int32_t b) noexcept
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-std::int32_t sumOf(const VolumeSheet& sheet, Cell a, Cell b, Cell c)
+template <typename Sheet> std::int32_t sumOf(const Sheet& sheet, Cell a, Cell b, Cell c)
 {
     const std::int32_t x = sheet.Read(a);
     const std::int32_t y = sheet.Read(b);
@@ -69,16 +72,28 @@ constexpr std::array<std::array<Share, 3>, 4> kShares{{
 
 // Scales the three cells one after the other to the target; the sum is read
 // afresh for each, so later cells see the earlier ones' new values.
-void scaleArm(VolumeSheet& sheet, Cell target, const std::array<Cell, 3>& cells)
+template <typename Sheet> void scaleArm(Sheet& sheet, Cell target, const std::array<Cell, 3>& cells)
 {
     for (Cell c : cells) {
         const std::int32_t t = sheet.Read(target);
         const std::int32_t s = sumOf(sheet, cells[0], cells[1], cells[2]);
-        sheet.Write(c, ScaleCell(t, s, sheet.Read(c)));
+        sheet.Write(c, scaleCellInline(t, s, sheet.Read(c)));
     }
 }
 
-bool capture(const VolumeSheet& sheet, PassState& state) noexcept
+template <typename Sheet> void updateDifferences(Sheet& sheet)
+{
+    for (Arm a : kArms) {
+        const std::int32_t moved = sumOf(sheet, rightCell(a), straightCell(a), leftCell(a));
+        sheet.Write(inDiffCell(a), subtract(sheet.Read(inCell(a)), moved));
+    }
+    for (const ExitDifference& d : kExitDifferences) {
+        const std::int32_t moved = sumOf(sheet, d.movements[0], d.movements[1], d.movements[2]);
+        sheet.Write(d.diff, subtract(moved, sheet.Read(d.exit)));
+    }
+}
+
+template <typename Sheet> bool capture(const Sheet& sheet, PassState& state) noexcept
 {
     for (int i = 0; i < kCellCount; ++i)
         if (!sheet.TryRead(cellAt(i), state[static_cast<std::size_t>(i)]))
@@ -86,8 +101,58 @@ bool capture(const VolumeSheet& sheet, PassState& state) noexcept
     return true;
 }
 
-void exitHalfPass(VolumeSheet& sheet)
+// The four arms of a half-pass share no cell, so on numbers alone they can be
+// scaled side by side: the work of one arm then overlaps that of the others
+// instead of waiting for it. This does exactly what the arm-by-arm order
+// does, as long as nothing fails; where a step would fail (a zero sum, a cell
+// that does not read, a value beyond 32 bits) it writes nothing and says
+// false, and the arm-by-arm order runs instead and fails where it must.
+template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
 {
+    std::array<std::int32_t, 4> target{};
+    std::array<std::array<std::int32_t, 3>, 4> m{};
+    std::array<bool, 4> scaled{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Arm arm = Entry ? kArms[k] : kDestinationOrder[k];
+        const std::array<Cell, 3> cells = Entry ? movementsFrom(arm) : movementsInto(arm);
+        bool readable = sheet.TryRead(Entry ? inCell(arm) : outCell(arm), target[k]);
+        for (std::size_t j = 0; j < 3; ++j)
+            readable = sheet.TryRead(cells[j], m[k][j]) && readable;
+        if (!readable)
+            return false;
+        const std::int32_t sum = add(add(m[k][0], m[k][1]), m[k][2]);
+        scaled[k] = Entry ? sum > 0 : sum != 0;
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!scaled[k])
+                continue;
+            const std::int32_t sum = add(add(m[k][0], m[k][1]), m[k][2]);
+            if (sum == 0)
+                return false;
+            const std::int64_t v = scaleCellInline(target[k], sum, m[k][j]);
+            if (v < INT32_MIN || v > INT32_MAX)
+                return false;
+            m[k][j] = static_cast<std::int32_t>(v);
+        }
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!scaled[k])
+            continue;
+        const Arm arm = Entry ? kArms[k] : kDestinationOrder[k];
+        const std::array<Cell, 3> cells = Entry ? movementsFrom(arm) : movementsInto(arm);
+        for (std::size_t j = 0; j < 3; ++j)
+            sheet.Write(cells[j], m[k][j]);
+    }
+    return true;
+}
+
+template <typename Sheet> void exitHalfPass(Sheet& sheet)
+{
+    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
+        if (halfPassSideBySide<false>(sheet))
+            return;
+    }
     for (Arm dest : kDestinationOrder) {
         const std::array<Cell, 3> cells = movementsInto(dest);
         if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
@@ -95,8 +160,12 @@ void exitHalfPass(VolumeSheet& sheet)
     }
 }
 
-void entryHalfPass(VolumeSheet& sheet)
+template <typename Sheet> void entryHalfPass(Sheet& sheet)
 {
+    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
+        if (halfPassSideBySide<true>(sheet))
+            return;
+    }
     for (Arm origin : kArms) {
         const std::array<Cell, 3> cells = movementsFrom(origin);
         if (sumOf(sheet, cells[0], cells[1], cells[2]) > 0)
@@ -106,18 +175,18 @@ void entryHalfPass(VolumeSheet& sheet)
 
 // One pass: the exit half-pass, the differences, the entry half-pass, the
 // differences, with a yield after each step. False when a yield says stop.
-template <typename Yield> bool runPass(VolumeSheet& sheet, Yield&& yield)
+template <typename Sheet, typename Yield> bool runPass(Sheet& sheet, Yield&& yield)
 {
     exitHalfPass(sheet);
     if (!yield())
         return false;
-    UpdateDifferences(sheet);
+    updateDifferences(sheet);
     if (!yield())
         return false;
     entryHalfPass(sheet);
     if (!yield())
         return false;
-    UpdateDifferences(sheet);
+    updateDifferences(sheet);
     return yield();
 }
 
@@ -136,14 +205,16 @@ public:
     {
         try {
             runPass(m_sheet, [] { return true; });
-        } catch (const std::runtime_error&) {
+        } catch (const ArithmeticError&) {
+            return false;
+        } catch (const UnreadableCell&) {
             return false;
         }
         return capture(m_sheet, m_state);
     }
 
 private:
-    VolumeSheet m_sheet;
+    ValueSheet m_sheet;
     PassState m_state;
 };
 
@@ -151,14 +222,7 @@ private:
 
 void UpdateDifferences(VolumeSheet& sheet)
 {
-    for (Arm a : kArms) {
-        const std::int32_t moved = sumOf(sheet, rightCell(a), straightCell(a), leftCell(a));
-        sheet.Write(inDiffCell(a), subtract(sheet.Read(inCell(a)), moved));
-    }
-    for (const ExitDifference& d : kExitDifferences) {
-        const std::int32_t moved = sumOf(sheet, d.movements[0], d.movements[1], d.movements[2]);
-        sheet.Write(d.diff, subtract(moved, sheet.Read(d.exit)));
-    }
+    updateDifferences(sheet);
 }
 
 std::optional<std::string> BalanceWarning(const VolumeSheet& sheet)
@@ -193,15 +257,16 @@ void Distribute(VolumeSheet& sheet)
     UpdateDifferences(sheet);
 }
 
-CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
-                            std::int32_t maxPasses)
+namespace {
+
+template <typename Sheet, typename Yield>
+CalibrationResult calibrateOn(Sheet& sheet, const CalibrationHooks& hooks, std::int32_t maxPasses,
+                              Yield&& yield)
 {
     CalibrationResult result;
     std::array<std::int32_t, 8> stored{};
     CycleWatch watch([](const PassState& from) { return std::make_unique<SheetWalk>(from); });
     PassState state;
-
-    auto yield = [&hooks] { return !hooks.Yield || hooks.Yield(); };
     auto stopped = [&result] {
         result.end = CalibrationEnd::Stopped;
         return result;
@@ -237,6 +302,31 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
             result.end = CalibrationEnd::Bound;
             return result;
         }
+    }
+}
+
+} // namespace
+
+CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
+                            std::int32_t maxPasses)
+{
+    // A window watches the cells between the steps of a pass, so its
+    // calibration works on the sheet itself.
+    if (hooks.Yield)
+        return calibrateOn(sheet, hooks, maxPasses, [&hooks] { return hooks.Yield(); });
+
+    ValueSheet values(sheet);
+    try {
+        const CalibrationResult result = calibrateOn(values, hooks, maxPasses, [] { return true; });
+        values.WriteBack(sheet);
+        return result;
+    } catch (const UnreadableCell& e) {
+        values.WriteBack(sheet);
+        (void)sheet.Read(e.cell); // throws the ConversionError that quotes the text
+        throw ConversionError(sheet.Text(e.cell), e.cell);
+    } catch (...) {
+        values.WriteBack(sheet); // what was written stays written
+        throw;
     }
 }
 

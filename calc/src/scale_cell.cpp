@@ -3,7 +3,7 @@
 // arithmetic only: long double is 64 bits wide on some compilers and 128 on
 // others, so it cannot be trusted to reproduce the results.
 
-#include "stromarix/volume_sheet.h"
+#include "scale_cell.h"
 
 #include <bit>
 
@@ -92,12 +92,6 @@ Extended multiply(const Extended& x, std::uint64_t c) noexcept
     return p;
 }
 
-std::uint64_t magnitude(std::int32_t v) noexcept
-{
-    const auto wide = static_cast<std::int64_t>(v);
-    return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-}
-
 } // namespace
 
 std::int64_t RoundHalfEven(const Extended& x) noexcept
@@ -121,40 +115,18 @@ std::int64_t RoundHalfEven(const Extended& x) noexcept
     return x.negative ? -s : s;
 }
 
-std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value)
+std::int64_t ScaleCellExact(std::uint64_t t, std::uint64_t s, std::uint64_t v,
+                            bool negative) noexcept
 {
-    if (sum == 0) {
-        if (target == 0)
-            throw ArithmeticError("Invalid floating point operation");
-        throw ArithmeticError("Floating point division by zero");
-    }
-    if (target == 0 || value == 0)
-        return 0;
-    const std::uint64_t t = magnitude(target);
-    const std::uint64_t s = magnitude(sum);
-    const std::uint64_t v = magnitude(value);
-    const bool negative = ((target < 0) != (sum < 0)) != (value < 0);
-
-    // Most results lie far from a half. The two roundings of the extended
-    // format move the product by less than its size times 2^-62.9, under
-    // 2^-30.9 for a result below 2^32; where the exact t * v / s lies more
-    // than 2^-29 from a half, its own nearest integer is the answer. Only the
-    // rest (exact halves like 7 * 99 / 6, and near misses) takes the long way.
-    const std::uint64_t n = t * v; // at most 2^62
-    if (n < (s << 32)) {
-        const std::uint64_t q = n / s;
-        const std::uint64_t twice = (n % s) * 2;
-        const std::uint64_t gap = twice > s ? twice - s : s - twice;
-        if ((gap << 28) > s) {
-            const auto m = static_cast<std::int64_t>(q + (twice > s ? 1 : 0));
-            return negative ? -m : m;
-        }
-    }
-
     Extended q = divide(t, s);
     Extended p = multiply(q, v);
     p.negative = negative;
     return RoundHalfEven(p);
+}
+
+std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value)
+{
+    return scaleCellInline(target, sum, value);
 }
 
 } // namespace stromarix

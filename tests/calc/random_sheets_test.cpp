@@ -185,6 +185,58 @@ TEST_P(RandomSheets, CalibrationEndsAndDifferencesAgree)
                 f.name, stable, cycle, bound, conversion, arithmetic);
 }
 
+// How a calibration ended: its result, or the error and its message.
+struct Outcome {
+    std::string what;
+    std::array<std::string, kCellCount> texts;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome calibrated(VolumeSheet s, const CalibrationHooks& hooks)
+{
+    Outcome o;
+    try {
+        const CalibrationResult r = Calibrate(s, hooks, kMaxPasses);
+        o.what = "end " + std::to_string(static_cast<int>(r.end)) + " after " +
+                 std::to_string(r.passes) + " passes, cycle " + std::to_string(r.cycleLength);
+    } catch (const ConversionError& e) {
+        o.what = "conversion error in " + std::string(cellName(e.cell())) + ": " + e.what();
+    } catch (const ArithmeticError& e) {
+        o.what = std::string("arithmetic error: ") + e.what();
+    }
+    for (int i = 0; i < kCellCount; ++i)
+        o.texts[static_cast<std::size_t>(i)] = s.Text(cellAt(i));
+    return o;
+}
+
+// A window's calibration, which yields between the steps, works on the sheet
+// itself; an unwatched one on numbers alone. Both must end alike, errors and
+// what they leave written included.
+TEST_P(RandomSheets, WatchedAndUnwatchedCalibrationsEndAlike)
+{
+    const SheetFamily& f = GetParam();
+    m_rng.seed(f.seed + 1000);
+    CalibrationHooks watched;
+    watched.Yield = [] { return true; };
+    int errors = 0;
+    for (int n = 0; n < f.sheets; ++n) {
+        SCOPED_TRACE("sheet " + std::to_string(n));
+        VolumeSheet s = make(f.kind);
+        try {
+            Distribute(s);
+        } catch (const std::runtime_error&) {
+            if (f.kind != Kind::HandTyped)
+                continue;
+        }
+        if (f.kind == Kind::HandTyped)
+            typeMovements(s);
+        const Outcome plain = calibrated(s, {});
+        EXPECT_EQ(plain, calibrated(s, watched)) << plain.what;
+        errors += plain.what.find("error") != std::string::npos ? 1 : 0;
+    }
+    std::printf("%s: %d of the calibrations ended in an error\n", f.name, errors);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Calibrate, RandomSheets,
     ::testing::Values(SheetFamily{"Balanced", Kind::Balanced, 400, 11, 380},
