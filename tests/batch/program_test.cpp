@@ -315,12 +315,18 @@ TEST_F(Program, OtherColumnsAreCarriedThroughInPlace)
     EXPECT_EQ(t.rows[1].at("name"), "plein");
     EXPECT_EQ(t.rows[1].at("x"), "4.9");
 
-    // Row 8 has movement values: calibrated as typed, the columns it lacks
-    // counting as the window's untouched "0".
+    // Row 8 has movement values for East: calibrated as typed, the column it
+    // lacks counting as the window's untouched "0"; the arms without any
+    // column start from "Toedelen".
     VolumeSheet sheet;
     for (Cell c : {Cell::EastIn, Cell::SouthIn, Cell::WestIn, Cell::NorthIn, Cell::EastOut,
                    Cell::SouthOut, Cell::WestOut, Cell::NorthOut})
         sheet.Write(c, 100);
+    VolumeSheet distributed = sheet;
+    Distribute(distributed);
+    for (Arm a : {Arm::South, Arm::West, Arm::North})
+        for (Cell c : movementsFrom(a))
+            sheet.SetText(c, distributed.Text(c));
     sheet.Write(Cell::EastRight, 50);
     sheet.Write(Cell::EastStraight, 20);
     const CalibrationResult result = Calibrate(sheet);

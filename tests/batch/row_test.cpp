@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,20 +199,131 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Row, SomeMovementsEmptyIsTheWindowsConversionError)
+// The window's route for a row with some arms typed: "Toedelen" on a copy of
+// the sheet, its values typed into the arms that have none, then "Kalibreren".
+VolumeSheet byWindowRoute(const std::vector<std::string>& header,
+                          const std::vector<std::string>& fields, CalibrationResult& result)
 {
-    std::vector<std::string> movements(12, "");
-    movements[4] = "50"; // SouthStraight typed, the rest left empty
-    const Processed p =
-        process(movementHeader(),
-                withMovements({"100", "100", "100", "100", "100", "100", "100", "100"}, movements));
-    EXPECT_EQ(p.result.end, RowEnd::Error);
-    EXPECT_EQ(p.row.at("ended"), "error");
-    // Eleven cells hold the same empty text; the message names the one the
-    // calibration read, the first movement.
-    EXPECT_EQ(p.row.at("message"), "line 7: EastRight: '' is not a valid integer value");
-    EXPECT_EQ(p.row.at("passes"), "1");
+    VolumeSheet sheet;
+    std::vector<Cell> typed;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::optional<Cell> cell = cellFromName(header[i]);
+        if (!cell)
+            continue; // a count column
+        sheet.SetText(*cell, fields[i]);
+        if (!fields[i].empty())
+            typed.push_back(*cell);
+    }
+    VolumeSheet distributed = sheet;
+    Distribute(distributed);
+    for (const char* arm : {"East", "South", "West", "North"}) {
+        std::vector<Cell> cells;
+        for (const char* turn : {"Right", "Straight", "Left"})
+            cells.push_back(*cellFromName(std::string(arm) + turn));
+        const bool given = std::ranges::any_of(
+            cells, [&typed](Cell c) { return std::ranges::find(typed, c) != typed.end(); });
+        if (!given)
+            for (Cell c : cells)
+                sheet.SetText(c, distributed.Text(c));
+    }
+    result = Calibrate(sheet);
+    return sheet;
 }
+
+struct PartlyTypedCase {
+    const char* name;
+    std::vector<std::string> header;
+    std::vector<std::string> fields;
+    std::string message; // empty: as the window's route gives
+};
+
+std::ostream& operator<<(std::ostream& os, const PartlyTypedCase& c)
+{
+    return os << c.name;
+}
+
+class PartlyTyped : public ::testing::TestWithParam<PartlyTypedCase> {};
+
+TEST_P(PartlyTyped, UntypedArmsStartFromToedelen)
+{
+    const PartlyTypedCase& c = GetParam();
+    const Processed p = process(c.header, c.fields);
+    if (!c.message.empty()) {
+        EXPECT_EQ(p.result.end, RowEnd::Error);
+        EXPECT_EQ(p.row.at("message"), "line 7: " + c.message);
+        return;
+    }
+    CalibrationResult expected;
+    const VolumeSheet sheet = byWindowRoute(c.header, c.fields, expected);
+    for (int i = 0; i < kCellCount; ++i)
+        EXPECT_EQ(p.row.at(std::string(cellName(cellAt(i)))), sheet.Text(cellAt(i)))
+            << cellName(cellAt(i));
+    EXPECT_EQ(p.row.at("passes"), std::to_string(expected.passes));
+    EXPECT_EQ(p.row.at("ended"), "stable") << p.row.at("message");
+}
+
+// Twelve movements with `typed` at the given positions, the rest empty.
+std::vector<std::string> movementsAt(const std::vector<std::pair<std::size_t, std::string>>& typed)
+{
+    std::vector<std::string> m(12, "");
+    for (const auto& [i, v] : typed)
+        m[i] = v;
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartlyTyped,
+    ::testing::Values(
+        // East typed from an older count, the other three arms from
+        // "Toedelen" (South 100, 100, 100; West 67 each; North 33 each).
+        PartlyTypedCase{"OneArmTyped", movementHeader(),
+                        withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
+                                      movementsAt({{0, "60"}, {1, "280"}, {2, "60"}})),
+                        ""},
+        PartlyTypedCase{
+            "TwoArmsTypedWithZeros", movementHeader(),
+            withMovements(
+                {"400", "300", "200", "100", "300", "200", "250", "250"},
+                movementsAt({{3, "0"}, {4, "250"}, {5, "50"}, {9, "10"}, {10, "80"}, {11, "10"}})),
+            ""},
+        // The input has no North columns at all: North is an arm without values.
+        PartlyTypedCase{"ArmWithoutColumns",
+                        {"EastIn", "SouthIn", "WestIn", "NorthIn", "EastOut", "SouthOut", "WestOut",
+                         "NorthOut", "EastRight", "EastStraight", "EastLeft", "SouthRight",
+                         "SouthStraight", "SouthLeft", "WestRight", "WestStraight", "WestLeft"},
+                        {"400", "300", "200", "100", "250", "250", "250", "250", "", "", "", "50",
+                         "200", "50", "", "", ""},
+                        ""},
+        // Count columns take the row through another reader; the start is the same.
+        PartlyTypedCase{"WithCountColumns",
+                        [] {
+                            std::vector<std::string> h = movementHeader();
+                            h.emplace_back("WestStraightCount");
+                            return h;
+                        }(),
+                        [] {
+                            std::vector<std::string> f = withMovements(
+                                {"400", "300", "200", "100", "250", "250", "250", "250"},
+                                movementsAt({{0, "60"}, {1, "280"}, {2, "60"}}));
+                            f.emplace_back("90");
+                            return f;
+                        }(),
+                        ""},
+        // An arm with one of its three values stays typed: its empty cells
+        // are the window's conversion error, met where the calibration first
+        // reads one (SouthLeft, in the movements into West).
+        PartlyTypedCase{"OneValueOfAnArm", movementHeader(),
+                        withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
+                                      movementsAt({{4, "50"}})),
+                        "SouthLeft: '' is not a valid integer value"},
+        // Typed traffic into an exit of 0 still ends in the window's 0/0, with
+        // the reason; "Toedelen" sends nothing there.
+        PartlyTypedCase{"TypedIntoAnExitOfZero", movementHeader(),
+                        withMovements({"100", "100", "100", "0", "100", "100", "100", "0"},
+                                      movementsAt({{0, "5"}, {1, "45"}, {2, "50"}})),
+                        "Invalid floating point operation: NorthOut is 0 but starting "
+                        "movements lead into it: EastRight 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Row, ErrorKeepsWhatTheSheetHeldAndNamesTheCell)
 {

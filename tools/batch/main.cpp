@@ -156,7 +156,7 @@ int main(int argc, char** argv)
         if (report) {
             ReportInfo info;
             info.input = input == "-" ? "standard input" : input;
-            info.start = start + "; rows with movement values or shares start from those";
+            info.start = start + "; arms with movement values or shares start from those";
             info.rows = summary.rows;
             info.errors = summary.errors;
             const std::string page = report->html(info);

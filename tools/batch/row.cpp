@@ -299,6 +299,23 @@ void checkShares(const VolumeSheet& sheet, const SeedPlan& plan)
     }
 }
 
+// In a row with typed arms, an arm without any movement value starts from
+// what "Toedelen" gives it, as if the user had typed the other arms after
+// pressing "Toedelen". Unlike seedSheet, an arm whose traffic has nowhere to
+// go keeps Toedelen's zeros: the typed values rule, as in the window.
+void startFromToedelen(VolumeSheet& sheet, const SeedPlan& plan)
+{
+    const TurnWeights toedelen;
+    for (Arm a : kArms) {
+        if (plan.arms[static_cast<std::size_t>(a)] == ArmStart::Typed)
+            continue;
+        const std::array<std::int64_t, 3> seeds = weightedEstimate(sheet, a, toedelen);
+        const std::array<Cell, 3> cells = movementsFrom(a);
+        for (std::size_t turn = 0; turn < 3; ++turn)
+            sheet.Write(cells[turn], seeds[turn]);
+    }
+}
+
 } // namespace
 
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
@@ -329,20 +346,23 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
         }
         SeedPlan plan;
         bool programSeeds = false;
-        bool typed = false;
         if (layout.hasShares() || layout.hasCounts() || options.split || options.weights) {
             const std::string problem =
                 readExtras(record, layout, options, separator, plan, programSeeds, counts, counted);
             if (!problem.empty())
                 error = lineLabel(record.line) + problem;
-            typed = std::ranges::any_of(plan.arms, [](ArmStart s) { return s == ArmStart::Typed; });
         } else {
-            // Any movement value given means the row brings its own starting point.
-            typed = std::ranges::any_of(movementCells(), [&](Cell c) {
-                const int col = layout.column(c);
-                return col >= 0 && !record.fields[static_cast<std::size_t>(col)].empty();
-            });
+            // Any movement value given means the arm brings its own starting point.
+            for (Arm a : kArms) {
+                const bool given = std::ranges::any_of(movementsFrom(a), [&](Cell c) {
+                    return !fieldOf(record, layout.column(c)).empty();
+                });
+                plan.arms[static_cast<std::size_t>(a)] =
+                    given ? ArmStart::Typed : ArmStart::Weighted;
+            }
         }
+        const bool typed =
+            std::ranges::any_of(plan.arms, [](ArmStart s) { return s == ArmStart::Typed; });
         std::int32_t started = 0;
         if (error.empty()) {
             try {
@@ -360,6 +380,8 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                     UpdateDifferences(sheet);
                 } else if (options.distributeOnly || !typed) {
                     Distribute(sheet);
+                } else {
+                    startFromToedelen(sheet, plan);
                 }
                 if (options.distributeOnly) {
                     result.end = RowEnd::Distributed;
