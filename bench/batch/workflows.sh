@@ -8,8 +8,10 @@
 #
 # BUILD_DIR (default build-batch) must hold stromarix-batch and
 # stromarix_batch_generate; they are built there if missing. With OLD set to
-# another stromarix-batch (for instance one built from an earlier commit),
-# totals alone are timed with it too.
+# the program as it was before the workflows came (commit 34be0e4, built with
+# -DSTROMARIX_BUILD_UI=OFF), its totals alone are timed too, and the targets
+# are taken against its rows per second, as they were set; each line then also
+# gives the time against OLD.
 set -eu
 
 build=${1:-build-batch}
@@ -54,16 +56,18 @@ best() {
 }
 
 report() { # NAME SECONDS [BASE SECONDS]
-    awk -v n="$1" -v s="$2" -v r="$rows" -v base="${3:-${base:-$2}}" \
-        'BEGIN { printf "%-26s %7.2f s  %8.0f rows/s  %5.2fx the time of totals alone\n", n, s, r / s, s / base }'
+    awk -v n="$1" -v s="$2" -v r="$rows" -v base="${3:-${base:-$2}}" -v old="${old:-}" \
+        'BEGIN { printf "%-26s %7.2f s  %8.0f rows/s  %5.2fx the time of totals alone", n, s, r / s, s / base
+                 if (old != "") printf ", %5.2fx OLD", s / old
+                 printf "\n" }'
 }
 
-base=$(best "$batch" totals)
-report "totals alone" "$base"
 if [ -n "${OLD:-}" ]; then
     old=$(best "$OLD" totals)
-    report "totals alone, OLD" "$old"
+    report "totals alone, OLD" "$old" "$old"
 fi
+base=$(best "$batch" totals)
+report "totals alone" "$base"
 shares=$(best "$batch" shares)
 report "shares in the file" "$shares"
 split=$(best "$batch" totals --split 15,70,15)
@@ -81,12 +85,15 @@ awk -v b="$bytes" -v a="$withReport" -v c="$counts" \
 
 # The first estimate alone (no calibration), where only the new code differs.
 echo "first estimate only (--distribute-only):"
+oldTotals=${old:-}
+old=""
 dBase=$(best "$batch" totals --distribute-only)
 report "  totals alone" "$dBase" "$dBase"
 report "  shares in the file" "$(best "$batch" shares --distribute-only)" "$dBase"
 report "  --split 15,70,15" "$(best "$batch" totals --distribute-only --split 15,70,15)" "$dBase"
 report "  --turn-weights 1,3,1" \
     "$(best "$batch" totals --distribute-only --turn-weights 1,3,1)" "$dBase"
+old=$oldTotals
 # The calibration's passes differ with the start.
 for run in "totals" "shares" "totals --split 15,70,15" "totals --turn-weights 1,3,1"; do
     # shellcheck disable=SC2086
@@ -98,8 +105,10 @@ for run in "totals" "shares" "totals --split 15,70,15" "totals --turn-weights 1,
         { s += $c; n++ } END { printf "mean passes, %-28s %.2f\n", name ":", s / n }' "$work/out.csv"
 done
 
-awk -v base="$base" -v sh="$shares" -v sp="$split" -v w="$weights" -v c="$counts" \
-    -v r="$withReport" -v b="$bytes" -v old="${old:-}" 'BEGIN {
+# The targets hold against the rows per second of the program before the
+# workflows (OLD) when it is given, else against totals alone now.
+awk -v base="${old:-$base}" -v sh="$shares" -v sp="$split" -v w="$weights" -v c="$counts" \
+    -v r="$withReport" -v b="$bytes" -v old="${old:-}" -v now="$base" 'BEGIN {
     ok = 1
     if (sh > 1.2 * base) { print "above target: shares over 1.2x"; ok = 0 }
     if (sp > 1.2 * base) { print "above target: --split over 1.2x"; ok = 0 }
@@ -107,6 +116,6 @@ awk -v base="$base" -v sh="$shares" -v sp="$split" -v w="$weights" -v c="$counts
     if (c > 1.1 * base) { print "above target: count columns over 1.1x"; ok = 0 }
     if (b >= 5 * 1048576) { print "above target: report of 5 MB or more"; ok = 0 }
     if (r - c >= 2) { print "above target: report takes 2 s or more"; ok = 0 }
-    if (old != "" && base > 1.1 * old) { print "above target: totals alone over 1.1x OLD"; ok = 0 }
+    if (old != "" && now > 1.1 * old) { print "above target: totals alone over 1.1x OLD"; ok = 0 }
     if (ok) print "all targets met"
 }'
