@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Controls.h"
+#include "FormAccess.h"
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
@@ -21,28 +22,7 @@ using namespace stromarix::ui;
 
 namespace {
 
-// The fields in cell order, then the difference labels in cell order.
-constexpr std::array<const char*, kCellCount> kWidgetOfCell{
-    "Edit1",   "Edit2",  "Edit3",   "Edit4",  "Edit113", "Edit5",   "Edit6",
-    "Edit7",   "Edit8",  "Edit118", "Edit9",  "Edit10",  "Edit11",  "Edit12",
-    "Edit103", "Edit13", "Edit14",  "Edit15", "Edit16",  "Edit110", "Label14",
-    "Label15", "Label8", "Label20", "Label4", "Label5",  "Label19", "Label9"};
-
-struct Entry {
-    const char* field;
-    const char* text;
-};
 using Totals = std::array<Entry, 8>;
-
-// After the distribution: stable after 6,864 passes.
-constexpr Totals kSlow{{{"Edit1", "39293"},
-                        {"Edit113", "84253"},
-                        {"Edit5", "85886"},
-                        {"Edit118", "97141"},
-                        {"Edit9", "80896"},
-                        {"Edit103", "77603"},
-                        {"Edit13", "67459"},
-                        {"Edit110", "84329"}}};
 
 // After the distribution: a cycle of 6,230 passes, found after 142,243.
 constexpr Totals kLong{{{"Edit1", "629394"},
@@ -99,60 +79,16 @@ struct PaintSpy final : QObject {
 Q_DECLARE_METATYPE(Sheet)
 Q_DECLARE_METATYPE(Action)
 
-class TestCalibration final : public QObject {
+class TestCalibration final : public QObject, FormAccess {
     Q_OBJECT
 
-    std::unique_ptr<THoofdForm> m_form;
-
-    QLineEdit* Field(const char* name) const
-    {
-        auto* edit = m_form->findChild<QLineEdit*>(QLatin1String(name));
-        Q_ASSERT(edit);
-        return edit;
-    }
-    TLabel* Label(const char* name) const
-    {
-        auto* label = m_form->findChild<TLabel*>(QLatin1String(name));
-        Q_ASSERT(label);
-        return label;
-    }
-    QPushButton* Button(const char* name) const
-    {
-        auto* button = m_form->findChild<QPushButton*>(QLatin1String(name));
-        Q_ASSERT(button);
-        return button;
-    }
-    QString WidgetText(int cell) const
-    {
-        const char* name = kWidgetOfCell[static_cast<std::size_t>(cell)];
-        return cell < kVolumeCellCount ? Field(name)->text() : Label(name)->text();
-    }
-    QString CellText(Cell cell) const { return QString::fromStdString(m_form->Sheet().Text(cell)); }
-    // Types into a field as a user does: select all, then the keys.
-    void Type(const char* name, const QString& text)
-    {
-        QLineEdit* edit = Field(name);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     // The totals, then "&Toedelen" with its balance warning answered.
     void Distribute(Sheet sheet)
     {
         ModalWatcher watcher;
-        for (const Entry& e : TotalsOf(sheet))
-            Type(e.field, QLatin1String(e.text));
+        TypeAll(TotalsOf(sheet));
         Button("BitBtn3")->click();
     }
-    // The first cell whose field or label does not show the sheet's text.
-    int FirstDisagreement() const
-    {
-        for (int c = 0; c < kCellCount; ++c)
-            if (WidgetText(c) != CellText(cellAt(c)))
-                return c;
-        return -1;
-    }
-    int ShownPass() const { return Label("Label21")->text().mid(9).toInt(); }
     // Labels narrower or lower than their text.
     QStringList Misfits() const
     {
@@ -167,17 +103,8 @@ class TestCalibration final : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_form = std::make_unique<THoofdForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        QVERIFY(!QApplication::overrideCursor());
-    }
+    void init() { OpenForm(); }
+    void cleanup() { CloseForm(); }
 
     void everyEndLeavesTheWindowWhole_data()
     {
@@ -443,8 +370,7 @@ private slots:
     void whileCalibrating()
     {
         ModalWatcher watcher;
-        for (const Entry& e : kToBound)
-            Type(e.field, QLatin1String(e.text));
+        TypeAll(kToBound);
         // Alt+T and Alt+K reach their buttons while these are enabled (a
         // mnemonic clicks its button a moment later).
         QTest::keyClick(m_form.get(), Qt::Key_T, Qt::AltModifier);

@@ -20,6 +20,7 @@
 
 #include "Berichten.h"
 #include "Controls.h"
+#include "FormAccess.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
 #include "UrlCatcher.h"
@@ -40,18 +41,6 @@ bool RunningUnderWine()
 #endif
 }
 
-// The fields in cell order, then the difference labels in cell order.
-constexpr std::array<const char*, kCellCount> kWidgetOfCell{
-    "Edit1",   "Edit2",  "Edit3",   "Edit4",  "Edit113", "Edit5",   "Edit6",
-    "Edit7",   "Edit8",  "Edit118", "Edit9",  "Edit10",  "Edit11",  "Edit12",
-    "Edit103", "Edit13", "Edit14",  "Edit15", "Edit16",  "Edit110", "Label14",
-    "Label15", "Label8", "Label20", "Label4", "Label5",  "Label19", "Label9"};
-
-struct Entry {
-    const char* field;
-    const char* text;
-};
-
 // Entries 400, 300, 200, 100 and exits of 250: balanced after pass 7.
 constexpr std::array<Entry, 8> kExample{{{"Edit1", "400"},
                                          {"Edit5", "300"},
@@ -62,84 +51,14 @@ constexpr std::array<Entry, 8> kExample{{{"Edit1", "400"},
                                          {"Edit103", "250"},
                                          {"Edit110", "250"}}};
 
-// Totals (unequal) whose calibration needs thousands of passes.
-constexpr std::array<Entry, 8> kSlow{{{"Edit1", "39293"},
-                                      {"Edit113", "84253"},
-                                      {"Edit5", "85886"},
-                                      {"Edit118", "97141"},
-                                      {"Edit9", "80896"},
-                                      {"Edit103", "77603"},
-                                      {"Edit13", "67459"},
-                                      {"Edit110", "84329"}}};
-
 } // namespace
 
-class TestHoofdForm final : public QObject {
+class TestHoofdForm final : public QObject, FormAccess {
     Q_OBJECT
 
-    std::unique_ptr<THoofdForm> m_form;
-
-    QLineEdit* Field(const char* name) const
-    {
-        auto* edit = m_form->findChild<QLineEdit*>(QLatin1String(name));
-        Q_ASSERT(edit);
-        return edit;
-    }
-    TLabel* Label(const char* name) const
-    {
-        auto* label = m_form->findChild<TLabel*>(QLatin1String(name));
-        Q_ASSERT(label);
-        return label;
-    }
-    QPushButton* Button(const char* name) const
-    {
-        auto* button = m_form->findChild<QPushButton*>(QLatin1String(name));
-        Q_ASSERT(button);
-        return button;
-    }
-    QString WidgetText(int cell) const
-    {
-        const char* name = kWidgetOfCell[static_cast<std::size_t>(cell)];
-        return cell < kVolumeCellCount ? Field(name)->text() : Label(name)->text();
-    }
-    // Types into a field as a user does: select all, then the keys.
-    void Type(const char* name, const QString& text)
-    {
-        QLineEdit* edit = Field(name);
-        edit->setFocus();
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(edit, text);
-    }
-    template <std::size_t N> void TypeAll(const std::array<Entry, N>& entries)
-    {
-        for (const Entry& e : entries)
-            Type(e.field, QLatin1String(e.text));
-    }
-    // The first cell whose field or label does not show the sheet's text.
-    int FirstDisagreement() const
-    {
-        for (int c = 0; c < kCellCount; ++c)
-            if (WidgetText(c) != QString::fromStdString(m_form->Sheet().Text(cellAt(c))))
-                return c;
-        return -1;
-    }
-    int ShownPass() const { return Label("Label21")->text().mid(9).toInt(); }
-
 private slots:
-    void init()
-    {
-        m_form = std::make_unique<THoofdForm>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    }
-    void cleanup()
-    {
-        m_form.reset();
-        QVERIFY(!QApplication::overrideCursor());
-    }
+    void init() { OpenForm(); }
+    void cleanup() { CloseForm(); }
 
     void startState()
     {
