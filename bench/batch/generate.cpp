@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
+
+const char* const kTotals = "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
 
 const char* const kMovements[12] = {
     "EastRight", "EastStraight", "EastLeft", "SouthRight", "SouthStraight", "SouthLeft",
@@ -20,6 +23,63 @@ const char* const kMovements[12] = {
 
 // Where right, straight and left lead from each arm (East, South, West, North).
 constexpr int kDestination[4][3] = {{3, 2, 1}, {0, 3, 2}, {1, 0, 3}, {2, 1, 0}};
+
+void appendTotals(std::string& out, const long (&in)[4], const long (&exits)[4])
+{
+    for (long v : in)
+        out += ',' + std::to_string(v);
+    for (long v : exits)
+        out += ',' + std::to_string(v);
+}
+
+// Writes the header and ROWS lines numbered from 1, the rest of each line
+// from fill(out), in blocks so that the rows never sit in memory all at once.
+template <typename Fill> int writeRows(long rows, std::string out, Fill fill)
+{
+    out += '\n';
+    for (long row = 0; row < rows; ++row) {
+        out += std::to_string(row + 1);
+        fill(out);
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Exits that share the entry total in proportion to random weights.
+int weighted(long rows, unsigned seed, int lo, int hi)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> volume(lo, hi);
+    return writeRows(rows, kTotals, [&](std::string& out) {
+        long in[4];
+        long weight[4];
+        long total = 0;
+        long weights = 0;
+        for (int i = 0; i < 4; ++i) {
+            in[i] = volume(rng);
+            total += in[i];
+        }
+        for (int i = 0; i < 4; ++i) {
+            weight[i] = volume(rng) + 1;
+            weights += weight[i];
+        }
+        // The last exit takes what rounding leaves, so the totals balance
+        // exactly.
+        long exits[4];
+        long given = 0;
+        for (int i = 0; i < 3; ++i) {
+            exits[i] = total * weight[i] / weights;
+            given += exits[i];
+        }
+        exits[3] = total - given;
+        appendTotals(out, in, exits);
+    });
+}
 
 int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
 {
@@ -32,12 +92,10 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
     std::uniform_int_distribution<int> volume(lo, hi);
     std::uniform_real_distribution<double> turn(0.05, 0.3);
     std::uniform_real_distribution<double> noise(0.8, 1.2);
-    std::string out = "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
-    for (const char* m : kMovements)
-        out += std::string(",") + m + (kind == "shares" ? "Share" : "Count");
-    if (kind == "totals")
-        out.resize(out.find(",EastRight"));
-    out += '\n';
+    std::string header = kTotals;
+    if (kind != "totals")
+        for (const char* m : kMovements)
+            header += std::string(",") + m + (kind == "shares" ? "Share" : "Count");
     // Random straight-heavy split of an entry.
     auto split = [&](std::mt19937& g, int entry, long* m) {
         const double r = turn(g);
@@ -46,8 +104,7 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
         m[2] = static_cast<long>(entry * l);
         m[1] = entry - m[0] - m[2];
     };
-    char share[32];
-    for (long row = 0; row < rows; ++row) {
+    return writeRows(rows, std::move(header), [&](std::string& out) {
         long m[4][3];
         long in[4] = {};
         long exits[4] = {};
@@ -58,11 +115,7 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
                 exits[kDestination[a][t]] += m[a][t];
             }
         }
-        out += std::to_string(row + 1);
-        for (long v : in)
-            out += ',' + std::to_string(v);
-        for (long v : exits)
-            out += ',' + std::to_string(v);
+        appendTotals(out, in, exits);
         if (kind == "counts") {
             for (auto& arm : m)
                 for (long v : arm)
@@ -78,19 +131,13 @@ int movements(long rows, unsigned seed, int lo, int hi, const std::string& kind)
                     sum += older[t];
                 }
                 for (double v : older) {
+                    char share[32];
                     std::snprintf(share, sizeof share, ",%.1f", 100 * v / sum);
                     out += share;
                 }
             }
         }
-        out += '\n';
-        if (out.size() > (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 }
 
 } // namespace
@@ -107,43 +154,5 @@ int main(int argc, char** argv)
     const int hi = argc > 4 ? std::atoi(argv[4]) : 2000;
     if (argc > 5)
         return movements(rows, seed, lo, hi, argv[5]);
-
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> volume(lo, hi);
-    std::string out = "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\n";
-    for (long r = 0; r < rows; ++r) {
-        long in[4];
-        long weight[4];
-        long total = 0;
-        long weights = 0;
-        for (int i = 0; i < 4; ++i) {
-            in[i] = volume(rng);
-            total += in[i];
-        }
-        for (int i = 0; i < 4; ++i) {
-            weight[i] = volume(rng) + 1;
-            weights += weight[i];
-        }
-        // Exits share the entry total in proportion to random weights; the
-        // last takes what rounding leaves, so the totals balance exactly.
-        long exits[4];
-        long given = 0;
-        for (int i = 0; i < 3; ++i) {
-            exits[i] = total * weight[i] / weights;
-            given += exits[i];
-        }
-        exits[3] = total - given;
-        out += std::to_string(r + 1);
-        for (long v : in)
-            out += ',' + std::to_string(v);
-        for (long v : exits)
-            out += ',' + std::to_string(v);
-        out += '\n';
-        if (out.size() > (1 << 16)) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return weighted(rows, seed, lo, hi);
 }

@@ -14,24 +14,17 @@ build=${1:-build-batch}
 rows=${2:-1000000}
 lo=${3:-0}
 hi=${4:-2000}
-here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/batch/common.sh
+. "$(dirname "$0")/common.sh"
 
-if [ ! -x "$build/tools/batch/stromarix-batch" ] || [ ! -x "$build/bench/batch/stromarix_batch_generate" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DSTROMARIX_BUILD_UI=OFF >/dev/null
-    fi
-    cmake --build "$build" --target stromarix-batch stromarix_batch_generate >/dev/null
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+need_batch "$build"
+make_work
 
 "$build/bench/batch/stromarix_batch_generate" "$rows" 1 "$lo" "$hi" >"$work/in.csv"
 echo "input: $rows crossroads, entries $lo..$hi per arm, $(du -h "$work/in.csv" | cut -f1)"
 # Rows per second only mean something on idle cores: CPU seconds show the
 # cost of the second worker even on a busy machine.
-echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+print_cores
 
 # Prints rows/s and peak resident memory of one run; keeps its output.
 measure() {

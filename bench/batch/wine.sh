@@ -13,25 +13,18 @@ set -eu
 linux=${1:-build-batch}
 windows=${2:-build-windows}
 rows=${3:-1000000}
-here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/batch/common.sh
+. "$(dirname "$0")/common.sh"
 
-if [ ! -x "$linux/tools/batch/stromarix-batch" ] || [ ! -x "$linux/bench/batch/stromarix_batch_generate" ]; then
-    if [ ! -f "$linux/CMakeCache.txt" ]; then
-        cmake -S "$here" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DSTROMARIX_BUILD_UI=OFF >/dev/null
-    fi
-    cmake --build "$linux" --target stromarix-batch stromarix_batch_generate >/dev/null
-fi
+need_batch "$linux"
 exe=$windows/stromarix-batch.exe
 [ -f "$exe" ] || cmake --build "$windows" --target stromarix-batch >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+make_work
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 "$linux/bench/batch/stromarix_batch_generate" "$rows" 1 0 2000 >"$work/in.csv"
 echo "input: $rows crossroads, entries 0..2000 per arm, $(du -h "$work/in.csv" | cut -f1)"
-echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+print_cores
 # Wine's own start (the prefix, wineserver) is not the program's cost.
 "$here/scripts/wine.sh" "$exe" --version >/dev/null
 

@@ -17,19 +17,12 @@ set -eu
 build=${1:-build-batch}
 rows=${2:-1000000}
 jobs=${3:-2}
-here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=bench/batch/common.sh
+. "$(dirname "$0")/common.sh"
 
-if [ ! -x "$build/tools/batch/stromarix-batch" ] || [ ! -x "$build/bench/batch/stromarix_batch_generate" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DSTROMARIX_BUILD_UI=OFF >/dev/null
-    fi
-    cmake --build "$build" --target stromarix-batch stromarix_batch_generate >/dev/null
-fi
+need_batch "$build"
 batch=$build/tools/batch/stromarix-batch
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+make_work
 
 for kind in totals shares counts; do
     "$build/bench/batch/stromarix_batch_generate" "$rows" 1 0 2000 "$kind" >"$work/$kind.csv"
