@@ -11,11 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "csv_support.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using stromarix::batch::test::Outcome;
+using stromarix::batch::test::slurp;
 
 const char* const kHeader = "EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\n";
 
@@ -41,24 +45,10 @@ std::wstring quoted(const std::wstring& arg)
     return L"\"" + arg + L"\"";
 }
 
-std::string readAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeAll(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
 }
-
-struct Outcome {
-    DWORD status = 0;
-    std::string out;
-    std::string err;
-};
 
 class Running {
 public:
@@ -114,9 +104,11 @@ public:
     {
         Outcome r;
         ::WaitForSingleObject(m_process.hProcess, INFINITE);
-        ::GetExitCodeProcess(m_process.hProcess, &r.status);
-        r.out = readAll(m_out);
-        r.err = readAll(m_err);
+        DWORD status = 0;
+        ::GetExitCodeProcess(m_process.hProcess, &status);
+        r.status = static_cast<int>(status);
+        r.out = slurp(m_out);
+        r.err = slurp(m_err);
         return r;
     }
 
@@ -180,19 +172,19 @@ TEST_F(WindowsProgram, UnicodeNamesAreReadAndWrittenWithNothingLeftOver)
     writeAll(in, kInput);
 
     const Outcome toStdout = run({in.wstring(), L"-q"});
-    ASSERT_EQ(toStdout.status, 0u) << toStdout.err;
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
     ASSERT_NE(toStdout.out.find("\n100,200,300,400,"), std::string::npos) << toStdout.out;
 
     const Outcome toFile = run({in.wstring(), L"-q", L"-o", out.wstring()});
-    ASSERT_EQ(toFile.status, 0u) << toFile.err;
-    EXPECT_EQ(readAll(out), toStdout.out);
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(slurp(out), toStdout.out);
     EXPECT_EQ(filesIn(folder), (std::vector<std::wstring>{in.filename(), out.filename()}));
 }
 
 TEST_F(WindowsProgram, MessagesNameUnicodeFilesInUtf8)
 {
     const Outcome r = run({(m_dir / L"ontbreekt \u00fc\u20ac.csv").wstring()});
-    EXPECT_EQ(r.status, 2u);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("ontbreekt \xc3\xbc\xe2\x82\xac.csv: No such file or directory"),
               std::string::npos)
         << r.err;
@@ -205,9 +197,9 @@ TEST_F(WindowsProgram, OldOutputIsReplacedWhole)
     writeAll(in, kInput);
     writeAll(out, std::string(100000, 'x'));
     const Outcome r = run({in.wstring(), L"-q", L"-o", out.wstring()});
-    ASSERT_EQ(r.status, 0u) << r.err;
-    EXPECT_EQ(readAll(out).rfind("EastIn,SouthIn,", 0), 0u);
-    EXPECT_EQ(readAll(out).find('x'), std::string::npos);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(out).rfind("EastIn,SouthIn,", 0), 0u);
+    EXPECT_EQ(slurp(out).find('x'), std::string::npos);
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv", L"out.csv"}));
 }
 
@@ -269,11 +261,11 @@ TEST_P(RefusedOutput, StopsBeforeTheWorkAndLosesNothing)
     const Outcome r = run({in.wstring(), L"-o", GetParam().output(in, m_dir)});
     ::SetCurrentDirectoryW(previous.data());
 
-    EXPECT_EQ(r.status, 2u);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readAll(in), kInput);
-    EXPECT_EQ(readAll(m_dir / L"old.csv"), old);
+    EXPECT_EQ(slurp(in), kInput);
+    EXPECT_EQ(slurp(m_dir / L"old.csv"), old);
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"In Put.csv", L"old.csv", L"sub"}));
 }
 
@@ -295,7 +287,7 @@ TEST_F(WindowsProgram, ReportAndOutputInOtherCaseAreOneFile)
     writeAll(in, kInput);
     const Outcome r = run({in.wstring(), L"-o", (m_dir / L"Uit.csv").wstring(), L"--report",
                            (m_dir / L"UIT.CSV").wstring()});
-    EXPECT_EQ(r.status, 2u);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("the report and the output need different files"), std::string::npos)
         << r.err;
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv"}));
@@ -306,7 +298,7 @@ TEST_F(WindowsProgram, RowErrorsGiveStatusOne)
     const fs::path in = m_dir / L"in.csv";
     writeAll(in, kInput + "1,2,3,x,1,2,3,4\n");
     const Outcome r = run({in.wstring(), L"-q"});
-    EXPECT_EQ(r.status, 1u) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("error"), std::string::npos) << r.out;
 }
@@ -351,7 +343,7 @@ TEST_F(Interrupted, KilledRunLeavesTheOldOutputWhole)
     ASSERT_TRUE(r.started());
     ASSERT_TRUE(caughtWriting(r)) << "the run ended before it could be caught half-written";
     r.kill(); // as Task Manager ends it: no handler runs
-    EXPECT_EQ(readAll(m_dir / L"uit.csv"), m_old);
+    EXPECT_EQ(slurp(m_dir / L"uit.csv"), m_old);
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"groot.csv", L"uit.csv"}));
 }
 
@@ -377,8 +369,8 @@ TEST_F(Interrupted, CtrlBreakRemovesTheTemporaryFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (r.running())
         GTEST_SKIP() << "Ctrl+Break did not reach the program: it has no console here";
-    EXPECT_NE(r.wait().status, 0u);
-    EXPECT_EQ(readAll(m_dir / L"uit.csv"), m_old);
+    EXPECT_NE(r.wait().status, 0);
+    EXPECT_EQ(slurp(m_dir / L"uit.csv"), m_old);
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"groot.csv", L"uit.csv"}));
 }
 
@@ -395,7 +387,7 @@ TEST_F(WindowsProgram, FullDeviceFailsWithStatusTwo)
     const fs::path in = m_dir / L"in.csv";
     writeAll(in, kInput);
     const Outcome r = run({in.wstring(), L"-q", L"-o", L"Z:\\dev\\full"});
-    EXPECT_EQ(r.status, 2u);
+    EXPECT_EQ(r.status, 2);
     // Standard error is a text stream: CR LF ends its lines on Windows.
     EXPECT_EQ(r.err, "stromarix-batch: cannot write the output: No space left on device\r\n");
 }
