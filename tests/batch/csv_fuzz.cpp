@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!record.fields.empty());
             if (record.problem != CsvProblem::None)
                 continue;
-            good.push_back(record.fields);
+            good.push_back(record.fields.strings());
         } while (reader.next(record));
     }
     check(reader.bytesRead() == text.size());
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (copy.next(record)) {
         check(n < good.size());
         check(record.problem == CsvProblem::None);
-        check(record.fields == good[n]);
+        check(record.fields.strings() == good[n]);
         ++n;
     }
     check(n == good.size());

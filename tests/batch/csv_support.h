@@ -43,7 +43,7 @@ inline Table readTable(const std::string& text)
     CsvRecord record;
     if (!reader.readHeader(record))
         return table;
-    table.header = record.fields;
+    table.header = record.fields.strings();
     table.separator = reader.separator();
     while (reader.next(record)) {
         std::map<std::string, std::string> row;

@@ -42,7 +42,7 @@ TEST_P(CsvRead, GivesFieldsLinesAndProblems)
         CsvRecord r;
         if (reader.readHeader(r)) {
             do {
-                records.push_back(r.fields);
+                records.push_back(r.fields.strings());
                 lines.push_back(r.line);
                 problems.push_back(r.problem);
             } while (reader.next(r));
@@ -145,10 +145,11 @@ TEST(CsvReader, RecordLongerThanTheBoundIsCutAndTheNextOneReadWhole)
     ASSERT_TRUE(reader.readHeader(r));
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.problem, CsvProblem::TooLong);
-    EXPECT_LE(r.fields.at(0).size(), CsvReader::kMaxRecordBytes);
+    ASSERT_FALSE(r.fields.empty());
+    EXPECT_LE(r.fields[0].size(), CsvReader::kMaxRecordBytes);
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.problem, CsvProblem::None);
-    EXPECT_EQ(r.fields, (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(r.fields.strings(), (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(r.line, 3);
 }
 
@@ -173,7 +174,7 @@ TEST(CsvReader, FloodOfSeparatorsIsBoundedToo)
     EXPECT_EQ(r.problem, CsvProblem::TooLong);
     EXPECT_LE(r.fields.size(), CsvReader::kMaxRecordBytes + 1);
     ASSERT_TRUE(reader.next(r));
-    EXPECT_EQ(r.fields, std::vector<std::string>{"1"});
+    EXPECT_EQ(r.fields.strings(), std::vector<std::string>{"1"});
 }
 
 // The bound is in bytes: many short fields within it are no problem.
@@ -218,7 +219,7 @@ TEST(CsvReader, HeaderLongerThanTheBufferStillDecidesTheSeparator)
     EXPECT_EQ(reader.separator(), ';');
     EXPECT_EQ(r.fields.size(), 201u);
     ASSERT_TRUE(reader.next(r));
-    EXPECT_EQ(r.fields, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(r.fields.strings(), (std::vector<std::string>{"1", "2"}));
 }
 
 class CsvWriteRead : public ::testing::TestWithParam<char> {};
@@ -243,7 +244,7 @@ TEST_P(CsvWriteRead, WrittenFieldsReadBackUnchanged)
     for (const std::string& v : values) {
         ASSERT_TRUE(reader.next(r)) << v;
         EXPECT_EQ(r.problem, CsvProblem::None) << v;
-        EXPECT_EQ(r.fields, (std::vector<std::string>{v, v}));
+        EXPECT_EQ(r.fields.strings(), (std::vector<std::string>{v, v}));
     }
     EXPECT_FALSE(reader.next(r));
 }

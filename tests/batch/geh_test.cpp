@@ -58,6 +58,14 @@ TEST(Geh, DecimalCommaForSemicolonFiles)
     std::string text;
     appendTwoDecimals(text, 12.345678, ',');
     EXPECT_EQ(text, "12,35");
+    // Whole parts of every length take the same digits.
+    for (const auto& [value, written] :
+         {std::pair{0.004, "0,00"}, std::pair{7.0, "7,00"}, std::pair{1234.5, "1234,50"},
+          std::pair{99999.999, "100000,00"}}) {
+        text.clear();
+        appendTwoDecimals(text, value, ',');
+        EXPECT_EQ(text, written);
+    }
 }
 
 TEST(GehTally, TellsWhetherTheAimIsMet)

@@ -36,7 +36,7 @@ Processed process(const std::vector<std::string>& header, const std::vector<std:
 {
     const Layout layout = layoutOf(header);
     CsvRecord record;
-    record.fields = fields;
+    record.fields.assign(fields, ',');
     record.line = 7;
     std::string text;
     appendLine(text, layout.outputHeader(), ',', "\n");

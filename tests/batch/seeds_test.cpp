@@ -87,6 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"TenDecimals", "0.1234567891", false, DecimalProblem::TooManyDigits, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Plain texts take a shorter way; a leading blank sends the same text the
+// general way, and the two must agree.
+TEST(DecimalRead, PlainTextsReadAsByTheGeneralWay)
+{
+    std::mt19937 rng(3);
+    const std::string alphabet = "0123456789.,00";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(rng() % 11, ' ');
+        for (char& c : text)
+            c = alphabet[rng() % alphabet.size()];
+        for (const bool comma : {false, true}) {
+            Decimal plain;
+            Decimal general;
+            const DecimalProblem p = parseDecimal(text, comma, plain);
+            ASSERT_EQ(p, parseDecimal(" " + text, comma, general)) << text;
+            if (p == DecimalProblem::None) {
+                ASSERT_EQ(plain.units, general.units) << text;
+                ASSERT_EQ(plain.scale, general.scale) << text;
+            }
+        }
+    }
+}
+
 TEST(Turns, SayWhatIsWrong)
 {
     std::string error;

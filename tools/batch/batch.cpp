@@ -129,7 +129,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     if (header.problem != CsvProblem::None)
         throw StartError("the header row cannot be read: " + std::string(describe(header.problem)));
     std::string error;
-    const Layout layout = Layout::fromHeader(header.fields, error);
+    const Layout layout = Layout::fromHeader(header.fields.strings(), error);
     if (!error.empty())
         throw StartError(error);
 

@@ -1,6 +1,7 @@
 #include "csv_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace stromarix::batch {
@@ -20,10 +21,36 @@ std::string_view describe(CsvProblem problem) noexcept
     return {};
 }
 
+void CsvFields::assign(const std::vector<std::string>& fields, char separator)
+{
+    m_text.clear();
+    m_ends.clear();
+    m_plain = true;
+    for (const std::string& f : fields) {
+        if (!m_ends.empty())
+            m_text += separator;
+        m_text += f;
+        m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+        m_plain = m_plain && f.find_first_of(",;\"\n\r") == std::string::npos;
+    }
+}
+
+std::vector<std::string> CsvFields::strings() const
+{
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        out.emplace_back((*this)[i]);
+    return out;
+}
+
 CsvReader::CsvReader(Source source, std::size_t blockSize)
     : m_source(std::move(source)), m_buffer(std::max<std::size_t>(blockSize, 16)),
       m_blockSize(m_buffer.size())
-{}
+{
+    m_bytes['\n'] = m_bytes['\r'] = m_bytes['"'] = Byte::Stop;
+    m_bytes[static_cast<unsigned char>(m_separator)] = Byte::Separator;
+}
 
 bool CsvReader::refill()
 {
@@ -94,6 +121,8 @@ void CsvReader::detectSeparator()
             ++semicolons;
     }
     m_separator = semicolons > commas ? ';' : ',';
+    m_bytes[','] = m_bytes[';'] = Byte::Text;
+    m_bytes[static_cast<unsigned char>(m_separator)] = Byte::Separator;
 }
 
 bool CsvReader::readHeader(CsvRecord& header)
@@ -128,27 +157,34 @@ bool CsvReader::next(CsvRecord& record)
 
     record.line = m_line;
     record.problem = CsvProblem::None;
-    std::size_t count = 0;
-    std::size_t bytes = 0;
+    std::string& text = record.fields.m_text;
+    std::vector<std::uint32_t>& ends = record.fields.m_ends;
+    text.clear();
+    ends.clear();
+    record.fields.m_plain = true;
+    // Room for a record like the last one, so that the text of a fresh
+    // record rarely grows step by step; a long record grows as it needs.
+    text.reserve(std::min<std::size_t>(m_lastText + m_lastText / 4 + 16, 1024));
     auto note = [&record](CsvProblem p) {
         if (record.problem == CsvProblem::None)
             record.problem = p;
     };
-    auto newField = [&record, &count]() -> std::string* {
-        if (count == record.fields.size())
-            record.fields.emplace_back();
-        else
-            record.fields[count].clear();
-        return &record.fields[count++];
-    };
-    std::string* field = newField();
+    // The text holds each field's separator too: it is the record's size
+    // that kMaxRecordBytes bounds, separators included.
     auto put = [&](const char* p, std::size_t n) {
-        if (bytes + n > kMaxRecordBytes) {
+        if (text.size() + n > kMaxRecordBytes) {
             note(CsvProblem::TooLong);
-            n = bytes < kMaxRecordBytes ? kMaxRecordBytes - bytes : 0;
+            n = kMaxRecordBytes - text.size();
         }
-        field->append(p, n);
-        bytes += n;
+        text.append(p, n);
+    };
+    auto separator = [&](char sep) {
+        if (text.size() < kMaxRecordBytes) {
+            ends.push_back(static_cast<std::uint32_t>(text.size()));
+            text += sep;
+        } else {
+            note(CsvProblem::TooLong);
+        }
     };
 
     enum class State : std::uint8_t { Start, Unquoted, Quoted, QuoteSeen };
@@ -161,18 +197,27 @@ bool CsvReader::next(CsvRecord& record)
         if (m_stopAtLimit && record.problem == CsvProblem::TooLong)
             break;
         if (state == State::Unquoted || state == State::Start) {
-            // Take a run of plain characters in one go.
+            // Take plain fields and their separators in one go, up to a line
+            // end, a quote, the end of the buffer or the bound.
             if (m_pos == m_end && !refill())
                 break;
-            const char* begin = m_buffer.data() + m_pos;
-            const char* end = m_buffer.data() + m_end;
+            const char* const begin = m_buffer.data() + m_pos;
+            const char* const end = begin + std::min(m_end - m_pos, kMaxRecordBytes - text.size());
+            const std::size_t offset = text.size();
             const char* p = begin;
-            while (p != end && *p != sep && *p != '\n' && *p != '\r' && *p != '"')
-                ++p;
+            for (; p != end; ++p) {
+                const Byte b = m_bytes[static_cast<unsigned char>(*p)];
+                if (b == Byte::Stop)
+                    break;
+                if (b == Byte::Separator)
+                    ends.push_back(static_cast<std::uint32_t>(offset + (p - begin)));
+            }
             if (p != begin) {
-                put(begin, static_cast<std::size_t>(p - begin));
+                text.append(begin, p);
                 m_pos += static_cast<std::size_t>(p - begin);
-                state = State::Unquoted;
+                state = m_bytes[static_cast<unsigned char>(p[-1])] == Byte::Separator
+                            ? State::Start
+                            : State::Unquoted;
                 continue;
             }
         }
@@ -202,14 +247,7 @@ bool CsvReader::next(CsvRecord& record)
         if (c == kEnd)
             break;
         if (c == sep) {
-            // The separator counts as a byte, which bounds the number of
-            // fields too.
-            if (bytes < kMaxRecordBytes) {
-                ++bytes;
-                field = newField();
-            } else {
-                note(CsvProblem::TooLong);
-            }
+            separator(sep);
             state = State::Start;
             continue;
         }
@@ -226,25 +264,56 @@ bool CsvReader::next(CsvRecord& record)
             break;
         }
         if (c == '"' && state == State::Start) {
+            record.fields.m_plain = false;
             state = State::Quoted;
             continue;
         }
         // A quote inside an unquoted field is taken as it stands.
+        if (c == '"')
+            record.fields.m_plain = false;
         if (state == State::QuoteSeen)
             note(CsvProblem::TextAfterQuote);
         const char ch = static_cast<char>(c);
         put(&ch, 1);
         state = State::Unquoted;
     }
-    record.fields.resize(count);
+    ends.push_back(static_cast<std::uint32_t>(text.size()));
+    m_lastText = text.size();
     return true;
 }
 
+namespace {
+
+// The characters that make a field need quotes, by separator; a table, as
+// this runs for every field written.
+using QuoteTable = std::array<bool, 256>;
+
+constexpr QuoteTable quoteTable(char separator) noexcept
+{
+    QuoteTable t{};
+    t[static_cast<unsigned char>(separator)] = true;
+    t['"'] = true;
+    t['\n'] = true;
+    t['\r'] = true;
+    return t;
+}
+
+constexpr QuoteTable kQuoteComma = quoteTable(',');
+constexpr QuoteTable kQuoteSemicolon = quoteTable(';');
+
+} // namespace
+
 void appendField(std::string& out, std::string_view value, char separator)
 {
-    const bool quote = value.find_first_of(separator == ';' ? std::string_view(";\"\n\r")
-                                                            : std::string_view(",\"\n\r")) !=
-                       std::string_view::npos;
+    bool quote = false;
+    if (separator == ',' || separator == ';') {
+        const QuoteTable& special = separator == ';' ? kQuoteSemicolon : kQuoteComma;
+        for (const char c : value)
+            quote |= special[static_cast<unsigned char>(c)];
+    } else {
+        for (const char c : value)
+            quote |= c == separator || kQuoteComma[static_cast<unsigned char>(c)];
+    }
     if (!quote) {
         out += value;
         return;

@@ -5,6 +5,7 @@
 // byte-order mark, LF, CRLF or lone CR line ends, and a separator told from
 // the header row.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,42 @@ enum class CsvProblem : std::uint8_t {
 
 std::string_view describe(CsvProblem problem) noexcept;
 
+// A record's fields: their text one after the other, each followed by a
+// separator, and where each ends; so a record costs an allocation or two
+// rather than one string per field, and plain fields are copied in one go.
+class CsvFields {
+public:
+    std::size_t size() const noexcept { return m_ends.size(); }
+    bool empty() const noexcept { return m_ends.empty(); }
+    std::string_view operator[](std::size_t i) const noexcept
+    {
+        const std::uint32_t begin = i == 0 ? 0 : m_ends[i - 1] + 1;
+        return {m_text.data() + begin, m_ends[i] - begin};
+    }
+    // Fields first to last and the separators between them, as read; only
+    // for a plain record is that what was written.
+    std::string_view span(std::size_t first, std::size_t last) const noexcept
+    {
+        const std::uint32_t begin = first == 0 ? 0 : m_ends[first - 1] + 1;
+        return {m_text.data() + begin, m_ends[last] - begin};
+    }
+    // No field held a quote, and so none a separator or a line end either:
+    // every field is written as it stands.
+    bool plain() const noexcept { return m_plain; }
+    void reserve(std::size_t fields) { m_ends.reserve(fields); }
+    // The fields of a record separated by `separator`.
+    void assign(const std::vector<std::string>& fields, char separator);
+    std::vector<std::string> strings() const;
+
+private:
+    friend class CsvReader;
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends; // within m_text; fits, as a record is bounded
+    bool m_plain = true;
+};
+
 struct CsvRecord {
-    std::vector<std::string> fields;
+    CsvFields fields;
     std::int64_t line = 0; // physical line on which the record starts, from 1
     CsvProblem problem = CsvProblem::None;
 };
@@ -82,6 +117,10 @@ private:
     void skipByteOrderMark();
     void detectSeparator();
 
+    // What a byte is to an unquoted field: its text, the separator, or the
+    // end of the plain run (a line end or a quote).
+    enum class Byte : std::uint8_t { Text, Separator, Stop };
+
     Source m_source;
     std::vector<char> m_buffer;
     std::size_t m_blockSize;
@@ -96,6 +135,8 @@ private:
     bool m_headerCrLf = false;
     bool m_lastCrLf = false;
     bool m_stopAtLimit = false;
+    std::array<Byte, 256> m_bytes{};
+    std::size_t m_lastText = 0; // text bytes of the last record, to size the next
 };
 
 // Appends one field, quoted when it holds the separator, a quote or a line end.

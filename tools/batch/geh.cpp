@@ -8,19 +8,30 @@ namespace stromarix::batch {
 void appendTwoDecimals(std::string& out, double value, char decimalSign)
 {
     // GEH is never negative; written once per counted movement, so no
-    // general-purpose formatting.
+    // general-purpose formatting, and two digits at a time.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                     "25262728293031323334353637383940414243444546474849"
+                                     "50515253545556575859606162636465666768697071727374"
+                                     "75767778798081828384858687888990919293949596979899";
     auto hundredths = static_cast<std::uint64_t>(value * 100 + 0.5);
     char text[32];
     char* p = text + sizeof text;
-    *--p = static_cast<char>('0' + hundredths % 10);
-    hundredths /= 10;
-    *--p = static_cast<char>('0' + hundredths % 10);
-    hundredths /= 10;
+    auto pair = [&p](std::uint64_t two) {
+        p -= 2;
+        p[0] = kPairs[2 * two];
+        p[1] = kPairs[2 * two + 1];
+    };
+    pair(hundredths % 100);
+    hundredths /= 100;
     *--p = decimalSign;
-    do {
-        *--p = static_cast<char>('0' + hundredths % 10);
-        hundredths /= 10;
-    } while (hundredths != 0);
+    while (hundredths >= 100) {
+        pair(hundredths % 100);
+        hundredths /= 100;
+    }
+    if (hundredths >= 10)
+        pair(hundredths);
+    else
+        *--p = static_cast<char>('0' + hundredths);
     out.append(p, static_cast<std::size_t>(text + sizeof text - p));
 }
 

@@ -191,6 +191,12 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             add(OutputColumn::Kind::Geh, c, withSuffix(c, kGeh), gehColumn[movementIndex(c)]);
         add(OutputColumn::Kind::GehUnder5, Cell::EastIn, kGehUnder5, gehUnder5);
     }
+    std::vector<OutputColumn>& out = layout.m_output;
+    for (std::size_t i = out.size(); i-- > 1;) {
+        if (out[i].kind == OutputColumn::Kind::Input &&
+            out[i - 1].kind == OutputColumn::Kind::Input && out[i].input == out[i - 1].input + 1)
+            out[i - 1].run = out[i].run + 1;
+    }
     return layout;
 }
 
@@ -451,6 +457,15 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
     }
 
     const std::vector<OutputColumn>& columns = layout.output();
+    // The cells hold the record's own texts or numbers, so in a plain record
+    // nothing needs quotes.
+    const bool plain = record.fields.plain();
+    auto put = [&out, plain, separator](std::string_view value) {
+        if (plain)
+            out += value;
+        else
+            appendField(out, value, separator);
+    };
     char number[16];
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
@@ -460,14 +475,18 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
         const bool hasInput = c.input >= 0 && input < record.fields.size();
         switch (c.kind) {
         case OutputColumn::Kind::Input:
-            if (hasInput)
-                appendField(out, record.fields[input], separator);
+            if (plain && c.run > 1 && input + c.run <= record.fields.size()) {
+                out += record.fields.span(input, input + c.run - 1);
+                i += c.run - 1;
+            } else if (hasInput) {
+                put(record.fields[input]);
+            }
             break;
         case OutputColumn::Kind::Cell:
             if (calculated)
-                appendField(out, sheet.Text(c.cell), separator);
+                put(sheet.Text(c.cell));
             else if (hasInput)
-                appendField(out, record.fields[input], separator);
+                put(record.fields[input]);
             break;
         case OutputColumn::Kind::Passes:
             if (passes) {
@@ -503,7 +522,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
     // columns, so that nothing of the input is lost.
     for (std::size_t i = layout.inputColumns(); i < record.fields.size(); ++i) {
         out += separator;
-        appendField(out, record.fields[i], separator);
+        put(record.fields[i]);
     }
     out += lineEnd;
     return result;

@@ -36,6 +36,9 @@ struct OutputColumn {
     Kind kind = Kind::Input;
     Cell cell = Cell::EastIn; // for Kind::Cell, and the movement for Kind::Geh
     int input = -1;           // the input column it replaces, or -1 when added
+    // For Kind::Input: this and the following columns that carry the input's
+    // next columns in order, which a plain record copies in one go.
+    std::size_t run = 1;
 };
 
 // The input's columns matched to the sheet, and the output's columns.

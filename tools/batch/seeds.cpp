@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -132,6 +133,14 @@ U128 roundedQuotient(U128 n, U128 d) noexcept
     return q + ((twice > d || (twice == d && (q & 1) != 0)) ? 1 : 0);
 }
 
+std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
+{
+    const std::uint64_t q = n / d;
+    const std::uint64_t r = n % d;
+    // 2r against d without overflow: r < d.
+    return q + ((r > d - r || (r == d - r && (q & 1) != 0)) ? 1 : 0);
+}
+
 std::int64_t wrapAdd(std::int64_t a, std::int64_t b) noexcept
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -148,6 +157,36 @@ std::string joinNames(const std::string& list, std::string_view item, bool last)
 
 DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Decimal& out) noexcept
 {
+    // Most counts and shares are written plainly ("12", "12.5"): digits, at
+    // most one decimal sign, no blank or sign. One pass for those; the
+    // general reading below gives the same for them.
+    if (!text.empty() && text.size() <= kMaxDigits) {
+        std::int64_t units = 0;
+        int fraction = -1; // digits after the decimal sign, -1 before it
+        bool plain = true;
+        for (const char c : text) {
+            const auto digit = static_cast<unsigned char>(c - '0');
+            if (digit <= 9) {
+                units = units * 10 + digit;
+                fraction += fraction >= 0 ? 1 : 0;
+            } else if (fraction < 0 && (c == '.' || (c == ',' && commaDecimal))) {
+                fraction = 0;
+            } else {
+                plain = false;
+            }
+        }
+        // At most nine characters: at most nine digits on either side.
+        if (plain && text.size() > (fraction >= 0 ? 1u : 0u)) {
+            int scale = std::max(fraction, 0);
+            while (scale > 0 && units % 10 == 0) {
+                units /= 10;
+                --scale;
+            }
+            out.units = units;
+            out.scale = scale;
+            return DecimalProblem::None;
+        }
+    }
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
@@ -246,10 +285,16 @@ std::array<std::int64_t, 3> splitEntry(std::int32_t entry, const Turns& shares) 
     std::array<std::int64_t, 3> out{};
     if (total == 0)
         return out;
-    const U128 e = magnitude(entry);
+    const std::uint64_t e = magnitude(entry);
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto m =
-            static_cast<std::int64_t>(roundedQuotient(e * static_cast<U128>(v[i]), total));
+        std::uint64_t product = 0;
+        // In 64 bits where the numbers allow (shares with a few decimals):
+        // the 128-bit division is many times slower.
+        const auto m = static_cast<std::int64_t>(
+            total <= std::numeric_limits<std::uint64_t>::max() &&
+                    !__builtin_mul_overflow(e, static_cast<std::uint64_t>(v[i]), &product)
+                ? roundedQuotient64(product, static_cast<std::uint64_t>(total))
+                : roundedQuotient(static_cast<U128>(e) * static_cast<U128>(v[i]), total));
         out[i] = entry < 0 ? -m : m;
     }
     return out;
