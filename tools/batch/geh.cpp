@@ -5,34 +5,36 @@
 
 namespace stromarix::batch {
 
-void appendTwoDecimals(std::string& out, double value, char decimalSign)
+char* putTwoDecimals(char* p, double value, char decimalSign) noexcept
 {
     // GEH is never negative; written once per counted movement, so no
-    // general-purpose formatting, and two digits at a time.
+    // general-purpose formatting.
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
                                      "25262728293031323334353637383940414243444546474849"
                                      "50515253545556575859606162636465666768697071727374"
                                      "75767778798081828384858687888990919293949596979899";
-    auto hundredths = static_cast<std::uint64_t>(value * 100 + 0.5);
-    char text[32];
-    char* p = text + sizeof text;
-    auto pair = [&p](std::uint64_t two) {
-        p -= 2;
-        p[0] = kPairs[2 * two];
-        p[1] = kPairs[2 * two + 1];
-    };
-    pair(hundredths % 100);
-    hundredths /= 100;
-    *--p = decimalSign;
-    while (hundredths >= 100) {
-        pair(hundredths % 100);
-        hundredths /= 100;
-    }
-    if (hundredths >= 10)
-        pair(hundredths);
-    else
-        *--p = static_cast<char>('0' + hundredths);
-    out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+    const auto hundredths = static_cast<std::uint64_t>(value * 100 + 0.5);
+    std::uint64_t whole = hundredths / 100;
+    const std::uint64_t cents = hundredths % 100;
+    std::size_t digits = 1;
+    for (std::uint64_t w = whole; w >= 10; w /= 10)
+        ++digits;
+    p += digits;
+    char* q = p;
+    do {
+        *--q = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    p[0] = decimalSign;
+    p[1] = kPairs[2 * cents];
+    p[2] = kPairs[2 * cents + 1];
+    return p + 3;
+}
+
+void appendTwoDecimals(std::string& out, double value, char decimalSign)
+{
+    char text[kTwoDecimalsMax];
+    out.append(text, putTwoDecimals(text, value, decimalSign));
 }
 
 void GehTally::add(const GehTally& other) noexcept

@@ -43,6 +43,11 @@ inline bool gehUnderLimit(double estimate, double count) noexcept
 // given decimal sign ("1.25", or "1,25" for files separated by semicolons).
 void appendTwoDecimals(std::string& out, double value, char decimalSign);
 
+// The same written at `p`, which has room for kTwoDecimalsMax characters;
+// returns the end.
+inline constexpr std::size_t kTwoDecimalsMax = 24;
+char* putTwoDecimals(char* p, double value, char decimalSign) noexcept;
+
 // Counted movements and those under the limit, in all and by kind of turn
 // (right, straight, left).
 struct GehTally {

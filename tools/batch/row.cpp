@@ -504,10 +504,23 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 appendField(out, *warning, separator);
             break;
         case OutputColumn::Kind::Geh: {
-            const std::size_t m = movementIndex(c.cell);
-            // A decimal comma where spreadsheets that separate by ';' expect it.
-            if ((withGeh >> m & 1) != 0)
-                appendTwoDecimals(out, gehs[m], separator == ';' ? ',' : '.');
+            // The GEH columns, side by side as a rule, go out in one piece.
+            // Each is a different movement, so there are twelve at most.
+            char text[12 * (kTwoDecimalsMax + 1)];
+            char* p = text;
+            for (;;) {
+                const std::size_t m = movementIndex(columns[i].cell);
+                // A decimal comma where spreadsheets that separate by ';'
+                // expect it.
+                if ((withGeh >> m & 1) != 0)
+                    p = putTwoDecimals(p, gehs[m], separator == ';' ? ',' : '.');
+                if (i + 1 == columns.size() || columns[i + 1].kind != OutputColumn::Kind::Geh ||
+                    p + 1 + kTwoDecimalsMax > text + sizeof text)
+                    break;
+                *p++ = separator;
+                ++i;
+            }
+            out.append(text, p);
             break;
         }
         case OutputColumn::Kind::GehUnder5:

@@ -155,7 +155,7 @@ std::string joinNames(const std::string& list, std::string_view item, bool last)
 
 } // namespace
 
-DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Decimal& out) noexcept
+DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept
 {
     // Most counts and shares are written plainly ("12", "12.5"): digits, at
     // most one decimal sign, no blank or sign. One pass for those; the

@@ -27,7 +27,27 @@ enum class DecimalProblem : std::uint8_t { None, Empty, NotANumber, Negative, To
 // Reads "12", "12.5", " .5 " or "+3"; with commaDecimal also "12,5". At most
 // nine digits before and nine after the decimal sign, so that three numbers
 // lined up on one scale still add up within 64 bits.
-DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Decimal& out) noexcept;
+DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept;
+
+// The same; whole numbers of a few digits, most counts, without a call.
+inline DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Decimal& out) noexcept
+{
+    if (!text.empty() && text.size() <= 9) {
+        std::int64_t units = 0;
+        bool digits = true;
+        for (const char c : text) {
+            const auto digit = static_cast<unsigned char>(c - '0');
+            digits = digits && digit <= 9;
+            units = units * 10 + digit;
+        }
+        if (digits) {
+            out.units = units;
+            out.scale = 0;
+            return DecimalProblem::None;
+        }
+    }
+    return parseDecimalText(text, commaDecimal, out);
+}
 
 // "is not a number", "is negative", ...
 std::string_view describe(DecimalProblem problem) noexcept;
