@@ -61,7 +61,7 @@ TEST(Geh, DecimalCommaForSemicolonFiles)
     // Whole parts of every length take the same digits.
     for (const auto& [value, written] :
          {std::pair{0.004, "0,00"}, std::pair{7.0, "7,00"}, std::pair{1234.5, "1234,50"},
-          std::pair{99999.999, "100000,00"}}) {
+          std::pair{99999.999, "100000,00"}, std::pair{50000000.0, "50000000,00"}}) {
         text.clear();
         appendTwoDecimals(text, value, ',');
         EXPECT_EQ(text, written);

@@ -5,19 +5,19 @@
 
 namespace stromarix::batch {
 
-char* putTwoDecimals(char* p, double value, char decimalSign) noexcept
+namespace {
+
+template <typename Unsigned>
+char* putHundredths(char* p, Unsigned hundredths, char decimalSign) noexcept
 {
-    // GEH is never negative; written once per counted movement, so no
-    // general-purpose formatting.
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
                                      "25262728293031323334353637383940414243444546474849"
                                      "50515253545556575859606162636465666768697071727374"
                                      "75767778798081828384858687888990919293949596979899";
-    const auto hundredths = static_cast<std::uint64_t>(value * 100 + 0.5);
-    std::uint64_t whole = hundredths / 100;
-    const std::uint64_t cents = hundredths % 100;
+    Unsigned whole = hundredths / 100;
+    const auto cents = static_cast<std::size_t>(hundredths % 100);
     std::size_t digits = 1;
-    for (std::uint64_t w = whole; w >= 10; w /= 10)
+    for (Unsigned w = whole; w >= 10; w /= 10)
         ++digits;
     p += digits;
     char* q = p;
@@ -29,6 +29,20 @@ char* putTwoDecimals(char* p, double value, char decimalSign) noexcept
     p[1] = kPairs[2 * cents];
     p[2] = kPairs[2 * cents + 1];
     return p + 3;
+}
+
+} // namespace
+
+char* putTwoDecimals(char* p, double value, char decimalSign) noexcept
+{
+    // GEH is never negative; written once per counted movement, so no
+    // general-purpose formatting. The GEH of 32-bit movements stays far
+    // below 2^32 hundredths, where narrower arithmetic does.
+    const double scaled = value * 100 + 0.5;
+    if (scaled < 4294967296.0)
+        return putHundredths(p, static_cast<std::uint32_t>(static_cast<std::int64_t>(scaled)),
+                             decimalSign);
+    return putHundredths(p, static_cast<std::uint64_t>(scaled), decimalSign);
 }
 
 void appendTwoDecimals(std::string& out, double value, char decimalSign)

@@ -161,23 +161,24 @@ DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decima
     // most one decimal sign, no blank or sign. One pass for those; the
     // general reading below gives the same for them.
     if (!text.empty() && text.size() <= kMaxDigits) {
-        std::int64_t units = 0;
-        int fraction = -1; // digits after the decimal sign, -1 before it
-        bool plain = true;
-        for (const char c : text) {
-            const auto digit = static_cast<unsigned char>(c - '0');
-            if (digit <= 9) {
-                units = units * 10 + digit;
-                fraction += fraction >= 0 ? 1 : 0;
-            } else if (fraction < 0 && (c == '.' || (c == ',' && commaDecimal))) {
-                fraction = 0;
-            } else {
-                plain = false;
-            }
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        auto digits = [&p, end](std::int64_t units) {
+            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p)
+                units = units * 10 + (*p - '0');
+            return units;
+        };
+        std::int64_t units = digits(0);
+        int scale = 0;
+        bool point = false;
+        if (p != end && (*p == '.' || (*p == ',' && commaDecimal))) {
+            point = true;
+            const char* const first = ++p;
+            units = digits(units);
+            scale = static_cast<int>(p - first);
         }
         // At most nine characters: at most nine digits on either side.
-        if (plain && text.size() > (fraction >= 0 ? 1u : 0u)) {
-            int scale = std::max(fraction, 0);
+        if (p == end && text.size() > (point ? 1u : 0u)) {
             while (scale > 0 && units % 10 == 0) {
                 units /= 10;
                 --scale;

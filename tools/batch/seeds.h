@@ -34,13 +34,14 @@ inline DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Dec
 {
     if (!text.empty() && text.size() <= 9) {
         std::int64_t units = 0;
-        bool digits = true;
-        for (const char c : text) {
-            const auto digit = static_cast<unsigned char>(c - '0');
-            digits = digits && digit <= 9;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const auto digit = static_cast<unsigned char>(text[i] - '0');
+            if (digit > 9)
+                break;
             units = units * 10 + digit;
         }
-        if (digits) {
+        if (i == text.size()) {
             out.units = units;
             out.scale = 0;
             return DecimalProblem::None;
