@@ -153,7 +153,8 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
         [&]() -> std::optional<Chunk> {
             Chunk chunk;
             const std::uint64_t first = reader.bytesRead();
-            // Many short fields cost more than their text: each is a string.
+            // Many short fields weigh more than their text: each has work and
+            // bookkeeping of its own, weighed as the size of a string.
             std::uint64_t fields = 0;
             auto weight = [&] { return reader.bytesRead() - first + fields * sizeof(std::string); };
             chunk.records.reserve(kChunkRows);
