@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace stromarix::batch {
 
@@ -205,7 +210,34 @@ bool CsvReader::next(CsvRecord& record)
             const char* const end = begin + std::min(m_end - m_pos, kMaxRecordBytes - text.size());
             const std::size_t offset = text.size();
             const char* p = begin;
-            for (; p != end; ++p) {
+            bool stopped = false;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time: a field of a few digits then costs no
+            // branch of its own.
+            const __m128i separators = _mm_set1_epi8(sep);
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i quote = _mm_set1_epi8('"');
+            while (end - p >= 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                auto found =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, separators)));
+                const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
+                                 _mm_cmpeq_epi8(x, quote))));
+                const int stop = stops != 0 ? std::countr_zero(stops) : 16;
+                found &= (1u << stop) - 1;
+                const std::size_t at = offset + static_cast<std::size_t>(p - begin);
+                for (; found != 0; found &= found - 1)
+                    ends.push_back(static_cast<std::uint32_t>(at + std::countr_zero(found)));
+                p += stop;
+                if (stop < 16) {
+                    stopped = true;
+                    break;
+                }
+            }
+#endif
+            for (; !stopped && p != end; ++p) {
                 const Byte b = m_bytes[static_cast<unsigned char>(*p)];
                 if (b == Byte::Stop)
                     break;

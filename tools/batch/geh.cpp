@@ -16,6 +16,20 @@ char* putHundredths(char* p, Unsigned hundredths, char decimalSign) noexcept
                                      "75767778798081828384858687888990919293949596979899";
     Unsigned whole = hundredths / 100;
     const auto cents = static_cast<std::size_t>(hundredths % 100);
+    if (whole < 100) {
+        // Most GEH values: one or two digits before the sign, without a
+        // branch that depends on which (the first write is overwritten by
+        // the second when there is one digit).
+        const auto w = static_cast<std::size_t>(whole);
+        const std::size_t two = w >= 10 ? 1 : 0;
+        p[0] = kPairs[2 * w + 1 - two];
+        p[two] = kPairs[2 * w + 1];
+        p += 1 + two;
+        p[0] = decimalSign;
+        p[1] = kPairs[2 * cents];
+        p[2] = kPairs[2 * cents + 1];
+        return p + 3;
+    }
     std::size_t digits = 1;
     for (Unsigned w = whole; w >= 10; w /= 10)
         ++digits;
