@@ -58,12 +58,13 @@ struct GehTally {
 
     void add(int turn, bool underLimit) noexcept
     {
+        // Arithmetic rather than a branch: whether a movement is under the
+        // limit is anyone's guess.
+        const std::int64_t u = underLimit ? 1 : 0;
         ++counted;
         ++kindCounted[static_cast<std::size_t>(turn)];
-        if (underLimit) {
-            ++under;
-            ++kindUnder[static_cast<std::size_t>(turn)];
-        }
+        under += u;
+        kindUnder[static_cast<std::size_t>(turn)] += u;
     }
     void add(const GehTally& other) noexcept;
 };

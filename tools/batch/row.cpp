@@ -180,6 +180,8 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
     add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
 
+    layout.m_hasMovements =
+        std::ranges::any_of(movementCells(), [&layout](Cell c) { return layout.column(c) >= 0; });
     layout.m_hasShares = std::ranges::any_of(layout.m_share, [](int c) { return c >= 0; });
     layout.m_hasCounts = std::ranges::any_of(layout.m_count, [](int c) { return c >= 0; });
     // GEH columns come with counts, or are filled in place when an earlier
@@ -229,6 +231,10 @@ std::string readExtras(const CsvRecord& record, const Layout& layout, const RowO
         plan.weights = *options.weights;
     for (Arm a : kArms) {
         const auto arm = static_cast<std::size_t>(a);
+        if (!layout.hasMovements() && !layout.hasShares()) {
+            plan.arms[arm] = options.split ? ArmStart::Split : ArmStart::Weighted;
+            continue;
+        }
         const std::array<Cell, 3> cells = movementsFrom(a);
         int typed = -1;
         int shared = -1;
@@ -357,7 +363,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 readExtras(record, layout, options, separator, plan, programSeeds, counts, counted);
             if (!problem.empty())
                 error = lineLabel(record.line) + problem;
-        } else {
+        } else if (layout.hasMovements()) {
             // Any movement value given means the arm brings its own starting point.
             for (Arm a : kArms) {
                 const bool given = std::ranges::any_of(movementsFrom(a), [&](Cell c) {

@@ -54,6 +54,7 @@ public:
     // sheet order), or -1.
     int shareColumn(std::size_t movement) const noexcept { return m_share[movement]; }
     int countColumn(std::size_t movement) const noexcept { return m_count[movement]; }
+    bool hasMovements() const noexcept { return m_hasMovements; }
     bool hasShares() const noexcept { return m_hasShares; }
     bool hasCounts() const noexcept { return m_hasCounts; }
     const std::vector<OutputColumn>& output() const noexcept { return m_output; }
@@ -64,6 +65,7 @@ private:
     std::array<int, kCellCount> m_column{};
     std::array<int, 12> m_share{};
     std::array<int, 12> m_count{};
+    bool m_hasMovements = false;
     bool m_hasShares = false;
     bool m_hasCounts = false;
     std::vector<OutputColumn> m_output;

@@ -155,30 +155,19 @@ std::string joinNames(const std::string& list, std::string_view item, bool last)
 
 } // namespace
 
-DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept
+DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits,
+                                       std::int64_t units, bool commaDecimal, Decimal& out) noexcept
 {
-    // Most counts and shares are written plainly ("12", "12.5"): digits, at
-    // most one decimal sign, no blank or sign. One pass for those; the
-    // general reading below gives the same for them.
-    if (!text.empty() && text.size() <= kMaxDigits) {
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        auto digits = [&p, end](std::int64_t units) {
-            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p)
-                units = units * 10 + (*p - '0');
-            return units;
-        };
-        std::int64_t units = digits(0);
-        int scale = 0;
-        bool point = false;
-        if (p != end && (*p == '.' || (*p == ',' && commaDecimal))) {
-            point = true;
-            const char* const first = ++p;
-            units = digits(units);
-            scale = static_cast<int>(p - first);
-        }
-        // At most nine characters: at most nine digits on either side.
-        if (p == end && text.size() > (point ? 1u : 0u)) {
+    // Plain decimals ("12.5"): at most nine characters, so at most nine
+    // digits on either side; the same as the general reading gives.
+    if (text.size() <= kMaxDigits && digits < text.size() && text.size() > 1 &&
+        (text[digits] == '.' || (text[digits] == ',' && commaDecimal))) {
+        std::size_t i = digits + 1;
+        for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
+            units = units * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            auto scale = static_cast<int>(i - digits - 1);
+            // Trailing zeros after the sign say nothing.
             while (scale > 0 && units % 10 == 0) {
                 units /= 10;
                 --scale;
@@ -188,6 +177,11 @@ DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decima
             return DecimalProblem::None;
         }
     }
+    return parseDecimalText(text, commaDecimal, out);
+}
+
+DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept
+{
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')

@@ -29,25 +29,28 @@ enum class DecimalProblem : std::uint8_t { None, Empty, NotANumber, Negative, To
 // lined up on one scale still add up within 64 bits.
 DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept;
 
-// The same; whole numbers of a few digits, most counts, without a call.
+// Goes on reading `text` from `digits`, the count of digits at its start
+// that make `units`: a plain decimal in one pass, or else in full.
+DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits,
+                                       std::int64_t units, bool commaDecimal,
+                                       Decimal& out) noexcept;
+
+// The same. Most counts and shares are written plainly ("12", "12.5"):
+// whole numbers are read here, without a call.
 inline DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Decimal& out) noexcept
 {
-    if (!text.empty() && text.size() <= 9) {
-        std::int64_t units = 0;
-        std::size_t i = 0;
-        for (; i < text.size(); ++i) {
-            const auto digit = static_cast<unsigned char>(text[i] - '0');
-            if (digit > 9)
-                break;
-            units = units * 10 + digit;
-        }
-        if (i == text.size()) {
+    std::int64_t units = 0;
+    std::size_t i = 0;
+    if (text.size() <= 9) {
+        for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
+            units = units * 10 + (text[i] - '0');
+        if (i == text.size() && i > 0) {
             out.units = units;
             out.scale = 0;
             return DecimalProblem::None;
         }
     }
-    return parseDecimalText(text, commaDecimal, out);
+    return parseDecimalAfterDigits(text, i, units, commaDecimal, out);
 }
 
 // "is not a number", "is negative", ...
