@@ -18,16 +18,31 @@ constexpr std::string_view kCount = "Count";
 constexpr std::string_view kGeh = "GEH";
 constexpr std::string_view kGehUnder5 = "GEHUnder5";
 
-// A movement's position in sheet order (EastRight 0 ... NorthLeft 11).
+// Both ways between a movement's cell and its position in sheet order
+// (EastRight 0 ... NorthLeft 11), as tables: they are looked up for every
+// counted movement.
+constexpr auto kMovementIndex = [] {
+    std::array<std::size_t, kCellCount> t{};
+    for (int i = 0; i < kCellCount; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i / 5 * 3 + i % 5 - 1);
+    return t;
+}();
+constexpr auto kMovementAt = [] {
+    std::array<Cell, 12> t{};
+    for (std::size_t m = 0; m < 12; ++m)
+        t[m] = cellAt(static_cast<int>(m / 3 * 5 + 1 + m % 3));
+    return t;
+}();
+
+// For a movement cell only.
 constexpr std::size_t movementIndex(Cell c) noexcept
 {
-    return static_cast<std::size_t>(index(c) / 5 * 3 + index(c) % 5 - 1);
+    return kMovementIndex[static_cast<std::size_t>(index(c))];
 }
 
-// The movement at a position in sheet order.
 constexpr Cell movementAt(std::size_t m) noexcept
 {
-    return cellAt(static_cast<int>(m / 3 * 5 + 1 + m % 3));
+    return kMovementAt[m];
 }
 
 // "EastRightShare" with suffix "Share" is EastRight's share column.
