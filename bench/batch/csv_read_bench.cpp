@@ -1,5 +1,6 @@
 // The project's CSV reader against libcsv on the same text, both handing out
-// each record as a list of strings (what the batch program needs).
+// each record's fields (the project's as one text with the field ends, libcsv's
+// gathered as a list of strings).
 
 #include "csv_io.h"
 

@@ -207,6 +207,32 @@ TEST(CsvReader, HeaderStopsAtTheBoundOnAnEndlessInput)
     EXPECT_LT(given, 4 * CsvReader::kMaxRecordBytes);
 }
 
+// A record is plain, and its fields are written as they stand, only when no
+// field held a quote; the fields and their span are the same either way.
+TEST(CsvReader, RecordsWithoutQuotesArePlain)
+{
+    const std::string text = "a;b;c\n"
+                             "1;2,5;x y\n"
+                             "1;\"2;5\";x\n"
+                             "1;2\"5;x\n"
+                             "1;\"\";x\n";
+    const std::vector<bool> plain{true, false, false, false};
+    for (std::size_t step : {std::size_t{1}, std::size_t{1} << 16}) {
+        CsvReader reader(memorySource(text, step), 16);
+        CsvRecord r;
+        ASSERT_TRUE(reader.readHeader(r));
+        EXPECT_TRUE(r.fields.plain());
+        for (const bool expected : plain) {
+            ASSERT_TRUE(reader.next(r));
+            EXPECT_EQ(r.fields.plain(), expected) << r.line;
+            ASSERT_EQ(r.fields.size(), 3u);
+            EXPECT_EQ(r.fields.span(0, 2), std::string(r.fields[0]) + ';' +
+                                               std::string(r.fields[1]) + ';' +
+                                               std::string(r.fields[2]));
+        }
+    }
+}
+
 TEST(CsvReader, HeaderLongerThanTheBufferStillDecidesTheSeparator)
 {
     std::string header;
