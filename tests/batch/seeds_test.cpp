@@ -139,15 +139,17 @@ TEST_P(Split, ScalesTheSharesToAWholeAndRoundsHalfToEven)
 
 INSTANTIATE_TEST_SUITE_P(
     Shares, Split,
-    ::testing::Values(SplitCase{"Percentages", 1000, "15,70,15", {150, 700, 150}},
-                      SplitCase{"NotSummingTo100", 1000, "1,3,1", {200, 600, 200}},
-                      SplitCase{"Thirds", 100, "1,1,1", {33, 33, 33}},
-                      SplitCase{"HalfDownToEven", 5, "1,1,0", {2, 2, 0}},
-                      SplitCase{"HalfUpToEven", 7, "1,1,0", {4, 4, 0}},
-                      SplitCase{"MixedScales", 999, "12.5,75,12.5", {125, 749, 125}},
-                      SplitCase{"Negative", -7, "1,1,0", {-4, -4, 0}},
-                      SplitCase{
-                          "Largest", INT32_MAX, "999999999.999999999,1,0", {2147483645, 2, 0}}),
+    ::testing::Values(
+        SplitCase{"Percentages", 1000, "15,70,15", {150, 700, 150}},
+        SplitCase{"NotSummingTo100", 1000, "1,3,1", {200, 600, 200}},
+        SplitCase{"Thirds", 100, "1,1,1", {33, 33, 33}},
+        SplitCase{"HalfDownToEven", 5, "1,1,0", {2, 2, 0}},
+        SplitCase{"HalfUpToEven", 7, "1,1,0", {4, 4, 0}},
+        SplitCase{"MixedScales", 999, "12.5,75,12.5", {125, 749, 125}},
+        SplitCase{"Negative", -7, "1,1,0", {-4, -4, 0}},
+        // Products beyond 32 bits, within 64.
+        SplitCase{"Wide", INT32_MAX, "12.5,75,12.5", {268435456, 1610612735, 268435456}},
+        SplitCase{"Largest", INT32_MAX, "999999999.999999999,1,0", {2147483645, 2, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TurnWeights, AreWholeNumbersWithoutCommonFactor)

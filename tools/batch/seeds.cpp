@@ -133,12 +133,20 @@ U128 roundedQuotient(U128 n, U128 d) noexcept
     return q + ((twice > d || (twice == d && (q & 1) != 0)) ? 1 : 0);
 }
 
-std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
+template <typename Unsigned> Unsigned roundedQuotientOf(Unsigned n, Unsigned d) noexcept
 {
-    const std::uint64_t q = n / d;
-    const std::uint64_t r = n % d;
+    const Unsigned q = n / d;
+    const Unsigned r = n % d;
     // 2r against d without overflow: r < d.
     return q + ((r > d - r || (r == d - r && (q & 1) != 0)) ? 1 : 0);
+}
+
+std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
+{
+    // An entry times a share of a few digits: a narrower division is faster.
+    if ((n | d) <= std::numeric_limits<std::uint32_t>::max())
+        return roundedQuotientOf(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(d));
+    return roundedQuotientOf(n, d);
 }
 
 std::int64_t wrapAdd(std::int64_t a, std::int64_t b) noexcept
