@@ -4,8 +4,8 @@
 # it made is left: no file, no folder, no Start-menu entry, no registry key.
 # Usage: check-setup.sh <stromarix-<version>-setup.exe>
 set -eu
+[ -f "$1" ] || { echo "no setup program at $1; run make windows" >&2; exit 1; }
 setup=$(readlink -f "$1")
-[ -f "$setup" ] || { echo "no setup program at $1; run make windows" >&2; exit 1; }
 work=$(mktemp -d)
 trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
