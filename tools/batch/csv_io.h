@@ -26,9 +26,9 @@ enum class CsvProblem : std::uint8_t {
 
 std::string_view describe(CsvProblem problem) noexcept;
 
-// A record's fields: their text one after the other, each followed by a
-// separator, and where each ends; so a record costs an allocation or two
-// rather than one string per field, and plain fields are copied in one go.
+// A record's fields: their text one after the other with a separator
+// between each two, and where each ends; so a record costs an allocation or
+// two rather than one string per field, and plain fields are copied in one go.
 class CsvFields {
 public:
     std::size_t size() const noexcept { return m_ends.size(); }
