@@ -153,10 +153,13 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
         [&]() -> std::optional<Chunk> {
             Chunk chunk;
             const std::uint64_t first = reader.bytesRead();
-            // Many short fields weigh more than their text: each has work and
-            // bookkeeping of its own, weighed as the size of a string.
+            // What the chunk holds: the rows' text, and beside it each
+            // record and the end of each field.
             std::uint64_t fields = 0;
-            auto weight = [&] { return reader.bytesRead() - first + fields * sizeof(std::string); };
+            auto weight = [&] {
+                return reader.bytesRead() - first + chunk.records.size() * sizeof(CsvRecord) +
+                       fields * sizeof(std::uint32_t);
+            };
             chunk.records.reserve(kChunkRows);
             while (chunk.records.size() < kChunkRows && weight() < kChunkBytes) {
                 chunk.records.emplace_back().fields.reserve(
