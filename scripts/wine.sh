@@ -4,6 +4,8 @@
 # Qt and MinGW runtime DLLs and Qt's plugins found where they lie.
 # Usage: scripts/wine.sh program.exe [argument...]
 #        scripts/wine.sh --wait   (until the prefix's Wine session has ended)
+#        scripts/wine.sh --server on|off   (keep the prefix's Wine session up
+#                                           between programs, for timings)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${STROMARIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stromarix}
@@ -30,6 +32,12 @@ for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$name=\"\$$name\""
 done
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
+if [ "${1:-}" = --server ]; then
+    # Wine ends its session a few seconds after the last program; the next
+    # program then pays for starting it again.
+    [ "${2:-}" = on ] && exec /usr/lib/wine/wineserver -p
+    exec /usr/lib/wine/wineserver -k
+fi
 if [ "${1:-}" = --wait ]; then
     # A session started without a display gives later windows no screen.
     exec /usr/lib/wine/wineserver -w

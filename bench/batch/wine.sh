@@ -25,13 +25,19 @@ winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 "$linux/bench/batch/stromarix_batch_generate" "$rows" 1 0 2000 >"$work/in.csv"
 echo "input: $rows crossroads, entries 0..2000 per arm, $(du -h "$work/in.csv" | cut -f1)"
 print_cores
-# Wine's own start (the prefix, wineserver) is not the program's cost.
+# Wine's own start (the prefix, its session) is not the program's cost: the
+# session stays up through all runs, so that none of them starts it again.
+"$here/scripts/wine.sh" --server on
+trap '"$here/scripts/wine.sh" --server off 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
 "$here/scripts/wine.sh" "$exe" --version >/dev/null
 
 # Prints wall-clock and CPU seconds of one run; sets wall_<name> and cpu_<name>.
 measure() {
     name=$1
     shift
+    # The last run's output is still being written back to disk; let that
+    # not fall into this run's time.
+    sync
     /usr/bin/time -f '%e %U %S' -o "$work/time-$name.txt" "$@" || true
     read -r wall user sys <"$work/time-$name.txt"
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
