@@ -161,6 +161,17 @@ std::string joinNames(const std::string& list, std::string_view item, bool last)
     return list + (last ? " and " : ", ") + std::string(item);
 }
 
+// Trailing zeros after the point say nothing; dropping them keeps the scale,
+// and with it the lined-up numbers, small.
+Decimal withoutTrailingZeros(std::int64_t units, int scale) noexcept
+{
+    while (scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --scale;
+    }
+    return Decimal{units, scale};
+}
+
 } // namespace
 
 DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits,
@@ -174,14 +185,7 @@ DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits
         for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
             units = units * 10 + (text[i] - '0');
         if (i == text.size()) {
-            auto scale = static_cast<int>(i - digits - 1);
-            // Trailing zeros after the sign say nothing.
-            while (scale > 0 && units % 10 == 0) {
-                units /= 10;
-                --scale;
-            }
-            out.units = units;
-            out.scale = scale;
+            out = withoutTrailingZeros(units, static_cast<int>(i - digits - 1));
             return DecimalProblem::None;
         }
     }
@@ -229,14 +233,7 @@ DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decima
         return DecimalProblem::NotANumber;
     if (negative && nonzero)
         return DecimalProblem::Negative;
-    // Trailing zeros after the point say nothing; dropping them keeps the
-    // scale, and with it the lined-up numbers, small.
-    while (fraction > 0 && units % 10 == 0) {
-        units /= 10;
-        --fraction;
-    }
-    out.units = units;
-    out.scale = fraction;
+    out = withoutTrailingZeros(units, fraction);
     return DecimalProblem::None;
 }
 
