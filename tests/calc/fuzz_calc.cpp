@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using namespace stromarix;
@@ -31,6 +32,24 @@ void checkDifferences(const VolumeSheet& sheet)
     const auto expected = expectedDifferences(sheet);
     check(expected.has_value(), "a volume cell does not read after an error-free action");
     check(*expected == differenceCells(sheet), "difference cells disagree with the volumes");
+}
+
+// How a calibration ended, and the sheet it left, as text.
+std::string outcome(VolumeSheet sheet, const CalibrationHooks& hooks)
+{
+    std::string o;
+    try {
+        const CalibrationResult r = Calibrate(sheet, hooks, kMaxPasses);
+        o = std::to_string(static_cast<int>(r.end)) + " " + std::to_string(r.passes) + " " +
+            std::to_string(r.cycleLength);
+    } catch (const ConversionError& e) {
+        o = std::string(cellName(e.cell())) + e.what();
+    } catch (const ArithmeticError& e) {
+        o = e.what();
+    }
+    for (int i = 0; i < kCellCount; ++i)
+        o += "|" + sheet.Text(cellAt(i));
+    return o;
 }
 
 } // namespace
@@ -60,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkDifferences(sheet);
     } catch (const ConversionError&) {
     } catch (const ArithmeticError&) {
+    }
+
+    // An unwatched calibration works on numbers alone; it must end exactly
+    // as the watched one does.
+    {
+        CalibrationHooks watched;
+        watched.Yield = [] { return true; };
+        check(outcome(sheet, {}) == outcome(sheet, watched),
+              "watched and unwatched calibrations end differently");
     }
 
     try {
