@@ -126,14 +126,7 @@ Extended multiply(const Extended& x, std::uint64_t c) noexcept
 }
 
 // round(n / d) for 0 <= n, 0 < d, ties to even.
-U128 roundedQuotient(U128 n, U128 d) noexcept
-{
-    const U128 q = n / d;
-    const U128 twice = (n % d) * 2;
-    return q + ((twice > d || (twice == d && (q & 1) != 0)) ? 1 : 0);
-}
-
-template <typename Unsigned> Unsigned roundedQuotientOf(Unsigned n, Unsigned d) noexcept
+template <typename Unsigned> Unsigned roundedQuotient(Unsigned n, Unsigned d) noexcept
 {
     const Unsigned q = n / d;
     const Unsigned r = n % d;
@@ -145,8 +138,8 @@ std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
 {
     // An entry times a share of a few digits: a narrower division is faster.
     if ((n | d) <= std::numeric_limits<std::uint32_t>::max())
-        return roundedQuotientOf(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(d));
-    return roundedQuotientOf(n, d);
+        return roundedQuotient(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(d));
+    return roundedQuotient(n, d);
 }
 
 std::int64_t wrapAdd(std::int64_t a, std::int64_t b) noexcept
