@@ -64,6 +64,17 @@ QImage blankImage(QSize size)
     return image;
 }
 
+// Runs the icon renderer to its end: its exit code, or -1 when it did not
+// end or did not end normally.
+int renderIcons(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS), args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return tool.exitCode();
+}
+
 QImage asImage(const QPixmap& pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -405,12 +416,9 @@ void PicturesTest::rendererWritesPngPerSize()
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const QString outDir = out.filePath(QStringLiteral("icons/hicolor"));
-    QProcess tool;
-    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS),
-               {outDir, QStringLiteral("32"), QStringLiteral("48"), QStringLiteral("256")});
-    QVERIFY(tool.waitForFinished(60000));
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(
+        renderIcons({outDir, QStringLiteral("32"), QStringLiteral("48"), QStringLiteral("256")}),
+        0);
 
     for (const int size : {32, 48, 256}) {
         const QImage image(QStringLiteral("%1/%2x%2/stromarix.png").arg(outDir).arg(size));
@@ -427,12 +435,9 @@ void PicturesTest::rendererWritesOneIcoWithEverySize()
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const QString file = out.filePath(QStringLiteral("stromarix.ico"));
-    QProcess tool;
-    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS),
-               {QStringLiteral("--ico"), file, QStringLiteral("16"), QStringLiteral("48"),
-                QStringLiteral("256")});
-    QVERIFY(tool.waitForFinished(60000));
-    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(renderIcons({QStringLiteral("--ico"), file, QStringLiteral("16"), QStringLiteral("48"),
+                          QStringLiteral("256")}),
+             0);
 
     QImageReader reader(file, "ico");
     QCOMPARE(reader.imageCount(), 3);
@@ -448,10 +453,7 @@ void PicturesTest::rendererWritesOneIcoWithEverySize()
     QCOMPARE(sizes, (QList<int>{16, 48, 256}));
 
     // An icon file cannot hold more than 256 pixels a side.
-    tool.start(QStringLiteral(STROMARIX_RENDER_ICONS),
-               {QStringLiteral("--ico"), file, QStringLiteral("512")});
-    QVERIFY(tool.waitForFinished(60000));
-    QVERIFY(tool.exitCode() != 0);
+    QVERIFY(renderIcons({QStringLiteral("--ico"), file, QStringLiteral("512")}) > 0);
 }
 
 void PicturesTest::rendererRejectsBadArguments_data()
