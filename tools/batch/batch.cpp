@@ -30,7 +30,7 @@ struct Chunk {
     std::string out;
     Summary counts;
     std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
-    std::uint64_t weight = 0;    // the chunk's own input bytes and fields
+    std::uint64_t weight = 0;    // what the chunk holds: its rows' text, records, field ends
 };
 
 using Clock = std::chrono::steady_clock;
@@ -94,13 +94,11 @@ private:
         std::fflush(m_stream);
     }
 
-    std::size_t m_shown = 0;
-
-private:
     std::FILE* m_stream;
     std::uint64_t m_total;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_last{};
+    std::size_t m_shown = 0; // characters of the line shown last
 };
 
 void add(Summary& into, const Summary& part)
