@@ -74,16 +74,6 @@ std::size_t decimalLength(std::int64_t v) noexcept
 
 } // namespace
 
-std::array<Cell, 12> movementCells() noexcept
-{
-    std::array<Cell, 12> cells{};
-    std::size_t i = 0;
-    for (Arm a : kArms)
-        for (Cell c : movementsFrom(a))
-            cells[i++] = c;
-    return cells;
-}
-
 std::string_view cellName(Cell c) noexcept
 {
     return kNames[static_cast<std::size_t>(index(c))];

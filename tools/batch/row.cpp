@@ -27,12 +27,7 @@ constexpr auto kMovementIndex = [] {
         t[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i / 5 * 3 + i % 5 - 1);
     return t;
 }();
-constexpr auto kMovementAt = [] {
-    std::array<Cell, 12> t{};
-    for (std::size_t m = 0; m < 12; ++m)
-        t[m] = cellAt(static_cast<int>(m / 3 * 5 + 1 + m % 3));
-    return t;
-}();
+constexpr std::array<Cell, 12> kMovements = movementCells();
 
 // For a movement cell only.
 constexpr std::size_t movementIndex(Cell c) noexcept
@@ -42,7 +37,7 @@ constexpr std::size_t movementIndex(Cell c) noexcept
 
 constexpr Cell movementAt(std::size_t m) noexcept
 {
-    return kMovementAt[m];
+    return kMovements[m];
 }
 
 // "EastRightShare" with suffix "Share" is EastRight's share column.

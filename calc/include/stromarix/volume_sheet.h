@@ -120,7 +120,15 @@ constexpr std::array<Cell, 3> movementsInto(Arm destination) noexcept
 }
 
 // The twelve movement cells in sheet order (East right ... North left).
-std::array<Cell, 12> movementCells() noexcept;
+constexpr std::array<Cell, 12> movementCells() noexcept
+{
+    std::array<Cell, 12> cells{};
+    std::size_t i = 0;
+    for (Arm a : kArms)
+        for (Cell c : movementsFrom(a))
+            cells[i++] = c;
+    return cells;
+}
 
 // "EastIn", "EastRightDiff" etc.; the names are stable and used in files.
 std::string_view cellName(Cell c) noexcept;
