@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # Builds stromarix-batch and stromarix_batch_generate in BUILD_DIR unless both
 # are there, configuring it first (without the windows) where it is new.
 need_batch() { # BUILD_DIR
-    if [ ! -x "$1/tools/batch/stromarix-batch" ] || [ ! -x "$1/bench/batch/stromarix_batch_generate" ]; then
+    if [ ! -x "$1/batch/stromarix-batch" ] || [ ! -x "$1/bench/batch/stromarix_batch_generate" ]; then
         if [ ! -f "$1/CMakeCache.txt" ]; then
             cmake -S "$here" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                 -DSTROMARIX_BUILD_UI=OFF >/dev/null

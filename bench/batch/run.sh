@@ -29,7 +29,7 @@ print_cores
 # Prints rows/s and peak resident memory of one run; keeps its output.
 measure() {
     jobs=$1
-    /usr/bin/time -v "$build/tools/batch/stromarix-batch" -q -j "$jobs" "$work/in.csv" \
+    /usr/bin/time -v "$build/batch/stromarix-batch" -q -j "$jobs" "$work/in.csv" \
         -o "$work/out-j$jobs.csv" 2>"$work/time-j$jobs.txt" || true
     seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
         n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' \
@@ -67,7 +67,7 @@ awk 'BEGIN {
 echo "slow first chunk, then 1000 rows of 100 kB: $(du -h "$work/slow.csv" | cut -f1)"
 slow_peak=0
 for jobs in 2 1024; do
-    /usr/bin/time -v "$build/tools/batch/stromarix-batch" -q -j "$jobs" "$work/slow.csv" \
+    /usr/bin/time -v "$build/batch/stromarix-batch" -q -j "$jobs" "$work/slow.csv" \
         -o "$work/slow-out.csv" 2>"$work/time-slow.txt" || true
     peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-slow.txt")
     printf -- '-j%s: peak %6.1f MB\n' "$jobs" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"

@@ -47,7 +47,7 @@ measure() {
 }
 
 for jobs in 1 2; do
-    measure "linux_j$jobs" "$linux/tools/batch/stromarix-batch" -q -j "$jobs" "$work/in.csv" \
+    measure "linux_j$jobs" "$linux/batch/stromarix-batch" -q -j "$jobs" "$work/in.csv" \
         -o "$work/linux-j$jobs.csv"
     measure "wine_j$jobs" "$here/scripts/wine.sh" "$exe" -q -j "$jobs" "$(winpath "$work/in.csv")" \
         -o "$(winpath "$work/wine-j$jobs.csv")"

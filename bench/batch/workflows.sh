@@ -21,7 +21,7 @@ jobs=${3:-2}
 . "$(dirname "$0")/common.sh"
 
 need_batch "$build"
-batch=$build/tools/batch/stromarix-batch
+batch=$build/batch/stromarix-batch
 make_work
 
 for kind in totals shares counts; do

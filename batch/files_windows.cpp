@@ -1,4 +1,4 @@
-// The Windows counterpart of files.cpp: the same promises with Win32's wide
+// The Windows counterpart of files_posix.cpp: the same promises with Win32's wide
 // calls. Names arrive and leave as UTF-8.
 
 #include "files.h"

@@ -4,8 +4,8 @@
 // system's files; the rest of the program uses none of its own. The output
 // goes to a temporary file in the target's folder that is renamed over the
 // target only when complete, so an interrupted run never leaves a
-// half-written file under the final name. files.cpp does this with POSIX
-// calls, files_win.cpp with Win32's wide calls; names are UTF-8 in both.
+// half-written file under the final name. files_posix.cpp does this with POSIX
+// calls, files_windows.cpp with Win32's wide calls; names are UTF-8 in both.
 
 #include "batch.h"
 
