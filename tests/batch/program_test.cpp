@@ -340,8 +340,8 @@ struct StatusCase {
     std::vector<std::string> args;
     std::string input;
     int status;
-    std::string err; // part of standard error
-    std::string out; // part of standard output
+    std::string err; // part of standard error; empty: nothing at all on it
+    std::string out; // part of standard output; empty: nothing at all on it
 };
 
 std::ostream& operator<<(std::ostream& os, const StatusCase& c)
@@ -356,8 +356,15 @@ TEST_P(ExitStatus, TellsHowTheRunWent)
     const StatusCase& c = GetParam();
     const Outcome r = run(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    // Every text contains the empty one: an empty expectation is compared whole.
+    if (c.err.empty())
+        EXPECT_EQ(r.err, "");
+    else
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.out.empty())
+        EXPECT_EQ(r.out, "");
+    else
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -841,16 +848,10 @@ TEST_F(Program, ManualPageIsDated)
     std::istringstream page(slurp(STROMARIX_BATCH_MAN));
     std::string title;
     std::getline(page, title);
-    // .TH NAME SECTION "YYYY-MM-DD" ...
-    const std::size_t quote = title.find('"');
-    ASSERT_EQ(title.rfind(".TH STROMARIX-BATCH 1 ", 0), 0u) << title;
-    ASSERT_NE(quote, std::string::npos) << title;
-    const std::string date = title.substr(quote + 1, 10);
-    EXPECT_EQ(date.size(), 10u);
-    for (std::size_t i = 0; i < date.size(); ++i)
-        EXPECT_TRUE(i == 4 || i == 7 ? date[i] == '-'
-                                     : std::isdigit(static_cast<unsigned char>(date[i])) != 0)
-            << title;
+    // The release's date and version, as the project gives them.
+    const std::string expected =
+        ".TH STROMARIX-BATCH 1 \"" STROMARIX_RELEASE_DATE "\" \"Stromarix " STROMARIX_VERSION "\" ";
+    EXPECT_EQ(title.substr(0, expected.size()), expected);
 }
 
 } // namespace
