@@ -219,6 +219,15 @@ void TGroupBox::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
+void TGroupBox::focusInEvent(QFocusEvent* event)
+{
+    QGroupBox::focusInEvent(event);
+    // A group box that takes no focus by Tab hands it on to a child and
+    // repaints nothing; with no child to take it, the frame must be drawn.
+    if (hasFocus())
+        update();
+}
+
 TArrowImage::TArrowImage(pictures::Arrow arrow, QWidget* parent) : QWidget(parent), m_arrow(arrow)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -251,34 +260,13 @@ void TIconImage::mouseDoubleClickEvent(QMouseEvent* event)
 
 namespace {
 
-enum class Shape { Rectangle, Circle };
-
-struct GreenShape {
-    Shape shape;
-    QRect box;
-};
-
-// Per corner its circle, then its square and its rectangle.
-constexpr std::array<GreenShape, 12> kCorners{{
-    {Shape::Circle, {50, 5, 81, 86}},
-    {Shape::Rectangle, {85, 0, 46, 46}},
-    {Shape::Rectangle, {0, 0, 91, 88}},
-    {Shape::Circle, {335, 5, 80, 86}},
-    {Shape::Rectangle, {335, 0, 46, 46}},
-    {Shape::Rectangle, {375, 0, 91, 88}},
-    {Shape::Circle, {50, 210, 81, 86}},
-    {Shape::Rectangle, {0, 212, 91, 88}},
-    {Shape::Rectangle, {85, 255, 46, 45}},
-    {Shape::Circle, {335, 210, 81, 86}},
-    {Shape::Rectangle, {335, 255, 46, 45}},
-    {Shape::Rectangle, {375, 212, 91, 88}},
-}};
-
 const QColor kRoad(128, 128, 128);
 
 } // namespace
 
-TRoadPanel::TRoadPanel(QWidget* parent) : QWidget(parent) {}
+TRoadPanel::TRoadPanel(std::span<const TGreenShape> shapes, QWidget* parent)
+    : QWidget(parent), m_shapes(shapes)
+{}
 
 void TRoadPanel::paintEvent(QPaintEvent*)
 {
@@ -286,8 +274,8 @@ void TRoadPanel::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), kRoad);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kGreen);
-    for (const GreenShape& s : kCorners) {
-        if (s.shape == Shape::Rectangle) {
+    for (const TGreenShape& s : m_shapes) {
+        if (s.kind == TGreenShape::Kind::Rectangle) {
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.drawRect(s.box);
         } else {

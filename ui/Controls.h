@@ -1,7 +1,10 @@
 #pragma once
 
-// Small controls the two windows share: a label that sizes itself to its
-// text, the arrow and icon pictures, and the painted road surface.
+// The controls the two windows are built from, where Qt's own do not behave
+// as the windows must: a label that sizes itself to its text, an edit field,
+// a button and a group box that act and show their focus as on Windows, the
+// arrow and icon pictures, and the painted road surface. Also the form font
+// and the centring of a window.
 
 #include <QColor>
 #include <QFont>
@@ -10,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include <span>
 
 #include "Pictures.h"
 
@@ -104,6 +109,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // One of the twelve movement arrows, painted at the widget's own scale.
@@ -136,15 +142,27 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// The grey road surface with the four green corners, each a rectangle, a
-// square and a circle.
+// One green shape of the road surface: a filled rectangle, or the largest
+// circle that fits its box, centred in it.
+struct TGreenShape {
+    enum class Kind { Rectangle, Circle };
+    Kind kind;
+    QRect box;
+};
+
+// The grey road surface with green shapes on it; the window's layout gives
+// them (the four corners, each a rectangle, a square and a circle).
 class TRoadPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit TRoadPanel(QWidget* parent);
+    // The shapes must outlive the panel.
+    TRoadPanel(std::span<const TGreenShape> shapes, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::span<const TGreenShape> m_shapes;
 };
 
 } // namespace stromarix::ui

@@ -90,6 +90,9 @@ THelpForm::THelpForm(QWidget* parent)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(10, 20, 326, 176);
     Memo1->setReadOnly(true);
+    // As a read-only Windows edit: with the focus it shows a caret, which
+    // the keyboard moves and selects with.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

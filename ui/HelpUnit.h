@@ -21,7 +21,6 @@ QString HelpText();
 class THelpForm final : public QDialog {
     Q_OBJECT
 public:
-    // Create it after the main window: it copies the program-wide texts.
     explicit THelpForm(QWidget* parent = nullptr);
 
     void FormCreate();

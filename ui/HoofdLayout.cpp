@@ -30,6 +30,23 @@ const std::array<ArrowRow, 12> kArrows{{
     {{242, 69}, pictures::Arrow::DownThenRight},
 }};
 
+// Per corner (north-west, north-east, south-west, south-east) its circle,
+// then its square and its rectangle.
+const std::array<TGreenShape, 12> kCorners{{
+    {TGreenShape::Kind::Circle, {50, 5, 81, 86}},
+    {TGreenShape::Kind::Rectangle, {85, 0, 46, 46}},
+    {TGreenShape::Kind::Rectangle, {0, 0, 91, 88}},
+    {TGreenShape::Kind::Circle, {335, 5, 80, 86}},
+    {TGreenShape::Kind::Rectangle, {335, 0, 46, 46}},
+    {TGreenShape::Kind::Rectangle, {375, 0, 91, 88}},
+    {TGreenShape::Kind::Circle, {50, 210, 81, 86}},
+    {TGreenShape::Kind::Rectangle, {0, 212, 91, 88}},
+    {TGreenShape::Kind::Rectangle, {85, 255, 46, 45}},
+    {TGreenShape::Kind::Circle, {335, 210, 81, 86}},
+    {TGreenShape::Kind::Rectangle, {335, 255, 46, 45}},
+    {TGreenShape::Kind::Rectangle, {375, 212, 91, 88}},
+}};
+
 } // namespace hoofd_layout
 
 // In cell order, which is also the keyboard order.

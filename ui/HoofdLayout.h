@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include "Controls.h"
 #include "HoofdUnit.h"
 #include "Pictures.h"
 
@@ -80,6 +81,9 @@ struct ArrowRow {
 
 // Beside Edit2, Edit3, Edit4, Edit6 ... Edit16, in that order.
 extern const std::array<ArrowRow, 12> kArrows;
+
+// The green corners on the road surface, in Panel2's coordinates.
+extern const std::array<TGreenShape, 12> kCorners;
 
 } // namespace hoofd_layout
 

@@ -72,12 +72,18 @@ QString Iterations(std::int32_t n)
 
 const QString& ProgramName()
 {
-    return ProgramNameStore();
+    QString& text = ProgramNameStore();
+    if (text.isEmpty())
+        text = Assemble(kProgramNameCodes);
+    return text;
 }
 
 const QString& WebAddress()
 {
-    return WebAddressStore();
+    QString& text = WebAddressStore();
+    if (text.isEmpty())
+        text = Assemble(kWebAddressCodes);
+    return text;
 }
 
 void ReleaseProgramTexts()
@@ -126,7 +132,7 @@ void THoofdForm::CreateControls()
     bevel.setColor(QPalette::Dark, kBevelDark);
     Panel1->setPalette(bevel);
 
-    Panel2 = new TRoadPanel(Panel1);
+    Panel2 = new TRoadPanel(kCorners, Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(kPanel2);
     Panel2->setFocusPolicy(Qt::NoFocus);
@@ -238,8 +244,6 @@ void THoofdForm::SetHelpForm(THelpForm* helpForm)
 
 void THoofdForm::FormCreate()
 {
-    ProgramNameStore() = Assemble(kProgramNameCodes);
-    WebAddressStore() = Assemble(kWebAddressCodes);
     Label3->SetCaption(WebAddress());
     SetApplicationTitle(ProgramName());
     setWindowTitle(ProgramName());
@@ -439,6 +443,16 @@ bool THoofdForm::eventFilter(QObject* watched, QEvent* event)
     if (m_busy && event->type() == QEvent::FocusIn)
         ShowFocusedCell();
     return QWidget::eventFilter(watched, event);
+}
+
+void THoofdForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a window manager (a kiosk, a test display) nobody else gives
+    // the new window the keyboard, and what the user types at once would
+    // miss the selected first field.
+    if (!std::exchange(m_shownBefore, true))
+        activateWindow();
 }
 
 void THoofdForm::closeEvent(QCloseEvent* event)

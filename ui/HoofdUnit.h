@@ -24,7 +24,8 @@ class TLabel;
 class TRoadPanel;
 class THelpForm;
 
-// The program-wide texts, set by the main window while it is created.
+// The program-wide texts, assembled on first use, whichever window asks
+// first; ReleaseProgramTexts empties them on the way out.
 const QString& ProgramName();
 const QString& WebAddress();
 void ReleaseProgramTexts();
@@ -53,6 +54,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -103,6 +105,7 @@ private:
     std::int32_t m_maxPasses = kDefaultMaxPasses;
     bool m_busy = false;
     bool m_closing = false;
+    bool m_shownBefore = false;
     // Cells changed but not yet copied into their fields and labels.
     std::uint32_t m_unshown = 0;
     // The pass the calibration is in, shown at the next frame.

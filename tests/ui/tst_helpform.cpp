@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -52,6 +53,19 @@ const QStringList kHelpLines{
     "Kijk op onze internetpagina voor meer verkeerskundige ",
     "software.",
 };
+
+// The part of the screen a control covers, as the window system shows it:
+// not a fresh rendering, so a control that was not repainted keeps its old
+// look here.
+QImage OnScreen(QWidget* control)
+{
+    QTest::qWait(50); // painting and the window system catch up
+    const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
+    return control->screen()
+        ->grabWindow(control->window()->winId(), at.x(), at.y(), control->width(),
+                     control->height())
+        .toImage();
+}
 
 } // namespace
 
@@ -189,6 +203,64 @@ private slots:
         QVERIFY(!infoFocused.isNull() && !okFocused.isNull());
         QVERIFY(infoFocused != infoPlain);
         QVERIFY(okFocused != okPlain);
+    }
+
+    void focusCueOnScreen_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Info group") << "GroupBox2";
+        QTest::newRow("help text") << "Memo1";
+    }
+    void focusCueOnScreen()
+    {
+        // Taking the focus changes what the screen shows of the control;
+        // losing it changes it back.
+        QFETCH(QString, control);
+        // A caret that does not blink: the same at every look.
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const auto restore =
+            qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        ModalWatcher watcher;
+        auto* target = Child<QWidget>(qPrintable(control));
+        auto* ok = Child<QPushButton>("BitBtn1");
+        QImage plain, focused, plainAgain;
+        watcher.Expect([&](QWidget*) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() == Child<QGroupBox>("GroupBox2"); }));
+            ok->setFocus();
+            plain = OnScreen(target);
+            target->setFocus(); // as the window's activation or Tab does
+            QCOMPARE(QApplication::focusWidget(), target);
+            focused = OnScreen(target);
+            ok->setFocus();
+            plainAgain = OnScreen(target);
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(!plain.isNull());
+        QCOMPARE(focused.size(), plain.size());
+        QVERIFY(focused != plain);
+        QCOMPARE(plainAgain, plain);
+    }
+
+    void openingShowsTheInfoGroupFocused()
+    {
+        // On the screen, not only in a fresh rendering: the group takes the
+        // focus when the window is activated, after its first painting.
+        ModalWatcher watcher;
+        auto* info = Child<QGroupBox>("GroupBox2");
+        QImage opened, plain;
+        watcher.Expect([&](QWidget*) {
+            QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() == info; }));
+            opened = OnScreen(info);
+            Child<QPushButton>("BitBtn1")->setFocus();
+            plain = OnScreen(info);
+        });
+        m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QVERIFY(!opened.isNull());
+        QVERIFY(opened != plain);
     }
 
     void enterOrSpacePressesOk_data()
@@ -335,6 +407,22 @@ private slots:
         QCOMPARE(selected, kHelpLines.join('\n').size());
         QCOMPARE(tabbedTo, (QStringList{"BitBtn1", "Memo1"}));
         QVERIFY(scrollRange > 0); // more text than room: it scrolls
+    }
+
+    void infoTextsWhateverWindowComesFirst()
+    {
+        // The info window needs no main window made before it to know the
+        // program's name and web address.
+        m_main.reset();
+        ReleaseProgramTexts();
+        THelpForm alone;
+        m_help = &alone;
+        const auto forget = qScopeGuard([&] { m_help = nullptr; });
+        QCOMPARE(InfoTexts(),
+                 (QStringList{"Stromarix", "Versie " STROMARIX_VERSION_TEXT,
+                              "Gratis voor verkeerskundigen", "https://www.stromarix.example"}));
+        THoofdForm second;
+        QCOMPARE(second.windowTitle(), QStringLiteral("Stromarix"));
     }
 
     void webAddressOpens()

@@ -65,8 +65,8 @@ void strokeWithRim(QPainter& painter, const QPainterPath& path, const QColor& fi
     painter.drawPath(path);
 }
 
-// Program icon, 32 x 32 design. The SVG in this folder draws the same
-// shapes; keep the two in step.
+// Program icon, 32 x 32 design. The icon files (PNG, SVG, ICO) are rendered
+// from this painting by tools/icons, so it is the icon's only source.
 
 QPainterPath iconArch()
 {
