@@ -1,12 +1,22 @@
 #!/bin/sh
-# Makes dist/stromarix-<version>-windows-x64.zip, a portable folder, and
-# dist/stromarix-<version>-setup.exe, a per-user installer, from the cross-
-# built programs.
-# Usage: make-dist.sh <version> <qt prefix> <stage dir> <dist dir> <icon> <program.exe>...
+# Makes <dist>/stromarix-<version>-windows-x64.zip, a portable folder, and
+# <dist>/stromarix-<version>-setup.exe, a per-user installer, from the cross-
+# built programs, and <dist>/SHA256SUMS for the two.
+# Usage: make-dist.sh <version> <copyright year> <qt prefix> <stage dir> <dist dir> <icon>
+#                     <side picture> <program.exe>...
+# Every file is dated from SOURCE_DATE_EPOCH, or else from the checkout's last commit.
 set -eu
-version=$1 qt=$2 stage=$3 dist=$4 icon=$5
-shift 5
+version=$1 year=$2 qt=$3 stage=$4 dist=$5 icon=$6 panel=$7
+shift 7
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || {
+        echo "make-dist: no SOURCE_DATE_EPOCH and no git history to date the files from" >&2
+        exit 1
+    }
+fi
+export SOURCE_DATE_EPOCH
 name=stromarix-$version
 folder=$stage/$name
 mingw_file() { x86_64-w64-mingw32-g++-posix -print-file-name="$1"; }
@@ -24,8 +34,14 @@ done
 cp /usr/share/qt6/translations/qtbase_nl.qm "$folder/translations/"
 find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
-# Licence texts, in Windows line ends so that every editor shows them.
-licence() { sed 's/$/\r/' "$1" >"$folder/licenses/$2.txt"; }
+# Texts in Windows line ends, so that every editor shows them: a short Dutch
+# guide (UTF-8 with a byte-order mark, which every Notepad reads as such), the
+# full README and the licences.
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+{ printf '\357\273\277' && crlf "$here/LEESMIJ.txt" | sed "s/@VERSION@/$version/g"; } \
+    >"$folder/LEESMIJ.txt"
+crlf "$root/README.md" >"$folder/README.md"
+licence() { crlf "$1" >"$folder/licenses/$2.txt"; }
 licence "$here/../copyright" Stromarix
 licence /usr/share/doc/qt6-base-dev-tools/copyright Qt
 licence /usr/share/common-licenses/LGPL-3 LGPL-3
@@ -34,17 +50,26 @@ licence /usr/share/doc/qt6-translations-l10n/copyright Qt-translations
 licence /usr/share/doc/gcc-mingw-w64-base/copyright GCC-runtime
 licence /usr/share/doc/mingw-w64-x86-64-dev/copyright MinGW-w64
 
-# Same bytes for the same input: fixed dates, sorted names.
-find "$folder" -exec touch -h -d @"${SOURCE_DATE_EPOCH:-0}" {} +
+# Same bytes for the same input: the release's date on every file (the setup
+# program keeps them too), sorted names. A zip holds local times: UTC here.
+find "$folder" -exec touch -h -d @"$SOURCE_DATE_EPOCH" {} +
 zip=$dist/$name-windows-x64.zip
 rm -f "$zip"
-(cd "$stage" && find "$name" | LC_ALL=C sort | zip -X -9 -q "$zip" -@)
+(cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -9 -q "$zip" -@)
 
 # The uninstaller removes exactly what the setup program put there.
 uninstall=$stage/uninstall-files.nsh
 (cd "$folder" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|Delete "$INSTDIR\\&"|') >"$uninstall"
 (cd "$folder" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "$INSTDIR\\&"|') >>"$uninstall"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFOLDER="$folder" \
-    -DUNINSTALL_LIST="$uninstall" -DOUTFILE="$dist/$name-setup.exe" -DICON="$icon" \
-    "$here/stromarix.nsi"
-ls -l "$zip" "$dist/$name-setup.exe"
+# The programs and libraries that a running program holds open.
+programs=$stage/program-files.nsh
+(cd "$folder" && find . -type f \( -name '*.exe' -o -name '*.dll' \) | LC_ALL=C sort |
+    sed 's|^\./||; s|/|\\|g; s|.*|!insertmacro STROMARIX_PROGRAM_FILE "&"|') >"$programs"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$year" -DFOLDER="$folder" \
+    -DUNINSTALL_LIST="$uninstall" -DPROGRAM_LIST="$programs" -DOUTFILE="$dist/$name-setup.exe" \
+    -DICON="$icon" -DPANEL="$panel" "$here/stromarix.nsi"
+touch -d @"$SOURCE_DATE_EPOCH" "$zip" "$dist/$name-setup.exe"
+
+# Nothing is signed: the sums let a user check a download (README, "Windows").
+(cd "$dist" && sha256sum "$name-windows-x64.zip" "$name-setup.exe" >SHA256SUMS)
+ls -l "$zip" "$dist/$name-setup.exe" "$dist/SHA256SUMS"

@@ -1,8 +1,10 @@
 // stromarix-render-icons <outdir> <size|scalable>...
 // stromarix-render-icons --ico <file.ico> <size>...
+// stromarix-render-icons --panel <file.bmp> <width>x<height>
 // Writes the program icon as <outdir>/<size>x<size>/stromarix.png for each
 // size, and as <outdir>/scalable/stromarix.svg for "scalable", or all sizes in
-// one Windows icon file, from the same
+// one Windows icon file, or as the upright picture at the side of the Windows
+// setup program's first and last pages, from the same
 // painting the window uses: the painting is the icon's one source. It paints
 // into plain QImages and an SVG generator, so it needs neither a display nor
 // a platform plugin.
@@ -14,8 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <QtEndian>
 
@@ -31,8 +36,10 @@ void printUsage()
 {
     std::fputs("usage: stromarix-render-icons <outdir> <size|scalable>...\n"
                "       stromarix-render-icons --ico <file.ico> <size>...\n"
+               "       stromarix-render-icons --panel <file.bmp> <width>x<height>\n"
                "writes <outdir>/<size>x<size>/stromarix.png for each size (1 to 4096),\n"
-               "or one icon file with every size (1 to 256)\n",
+               "or one icon file with every size (1 to 256),\n"
+               "or the setup program's side picture as a 24-bit bitmap\n",
                stderr);
     if (canWriteSvgIcon())
         std::fputs("and <outdir>/scalable/stromarix.svg for \"scalable\"\n", stderr);
@@ -46,6 +53,25 @@ QImage renderIcon(int size)
     stromarix::pictures::paintProgramIcon(painter, QRectF(0, 0, size, size));
     painter.end();
     return image;
+}
+
+// The icon on a blue ground that darkens downwards, in the icon's own blues,
+// with the icon as wide as the picture allows near the top. A plain 24-bit
+// bitmap, which is what the setup program's pages take.
+bool writePanel(const QString& file, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, 0, size.height());
+    ground.setColorAt(0.0, QColor(0, 0, 255));
+    ground.setColorAt(1.0, QColor(0, 0, 128));
+    painter.fillRect(image.rect(), ground);
+    const qreal side = size.width() * 0.75;
+    const QRectF box((size.width() - side) / 2, size.width() / 8.0, side, side);
+    stromarix::pictures::paintProgramIcon(painter, box);
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB888).save(file, "BMP");
 }
 
 template <typename T> void append(QByteArray& bytes, T value)
@@ -96,6 +122,24 @@ bool writeIco(const QString& file, const QList<int>& sizes)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--panel") {
+        const QStringList side =
+            argc == 4 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x')) : QStringList();
+        bool wide = false;
+        bool high = false;
+        const QSize size =
+            side.size() == 2 ? QSize(side[0].toInt(&wide), side[1].toInt(&high)) : QSize();
+        if (!wide || !high || size.width() < 1 || size.height() < 1 || size.width() > largestSize ||
+            size.height() > largestSize) {
+            printUsage();
+            return 2;
+        }
+        if (!writePanel(QString::fromLocal8Bit(argv[2]), size)) {
+            std::fprintf(stderr, "stromarix-render-icons: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const bool ico = argc > 1 && QByteArray(argv[1]) == "--ico";
     const int first = ico ? 2 : 1;
     if (argc < first + 2) {

@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -151,6 +152,9 @@ private slots:
     void pixmapsHaveDevicePixelsForTheirRatio();
     void rendererWritesPngPerSize();
     void rendererWritesOneIcoWithEverySize();
+    void rendererWritesSetupPanel();
+    void rendererRejectsBadPanelSize_data();
+    void rendererRejectsBadPanelSize();
     void rendererRejectsBadArguments_data();
     void rendererRejectsBadArguments();
 };
@@ -454,6 +458,63 @@ void PicturesTest::rendererWritesOneIcoWithEverySize()
 
     // An icon file cannot hold more than 256 pixels a side.
     QVERIFY(renderIcons({QStringLiteral("--ico"), file, QStringLiteral("512")}) > 0);
+}
+
+void PicturesTest::rendererWritesSetupPanel()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString file = out.filePath(QStringLiteral("panel.bmp"));
+    QCOMPARE(renderIcons({QStringLiteral("--panel"), file, QStringLiteral("164x314")}), 0);
+
+    QImageReader reader(file, "bmp");
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), QSize(164, 314));
+    // The setup program's pages take a plain bitmap: no alpha.
+    QVERIFY(!image.hasAlphaChannel());
+    // Blue ground, the icon's white arch in the upper part, the ground below.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(163, 0), QPoint(0, 313), QPoint(163, 313)}) {
+        const QColor c = image.pixelColor(corner);
+        QVERIFY2(
+            c.red() < 20 && c.green() < 20 && c.blue() >= 120,
+            qPrintable(QStringLiteral("%1,%2: %3").arg(corner.x()).arg(corner.y()).arg(c.name())));
+    }
+    int whiteAbove = 0;
+    int whiteBelow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) {
+                ++(y < image.height() / 2 ? whiteAbove : whiteBelow);
+            }
+        }
+    }
+    constexpr int iconSide = 164 * 3 / 4; // as wide as the renderer paints it
+    QVERIFY2(
+        whiteAbove > iconSide * iconSide / 10 && whiteBelow == 0,
+        qPrintable(QStringLiteral("white %1 above, %2 below").arg(whiteAbove).arg(whiteBelow)));
+}
+
+void PicturesTest::rendererRejectsBadPanelSize_data()
+{
+    QTest::addColumn<QStringList>("size");
+    QTest::newRow("no size") << QStringList{};
+    QTest::newRow("one number") << QStringList{"164"};
+    QTest::newRow("no height") << QStringList{"164x"};
+    QTest::newRow("zero width") << QStringList{"0x314"};
+    QTest::newRow("too large") << QStringList{"164x100000"};
+    QTest::newRow("two sizes") << QStringList{"164x314", "328x628"};
+}
+
+void PicturesTest::rendererRejectsBadPanelSize()
+{
+    QFETCH(QStringList, size);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString file = out.filePath(QStringLiteral("panel.bmp"));
+    QVERIFY(renderIcons(QStringList{QStringLiteral("--panel"), file} + size) > 0);
+    QVERIFY(!QFile::exists(file));
 }
 
 void PicturesTest::rendererRejectsBadArguments_data()
