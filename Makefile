@@ -1,44 +1,65 @@
 # Thin wrapper over CMake; see README.md.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-WIN_BUILD  ?= build-windows
-JOBS       ?=
+BUILD         ?= build
+WERROR_BUILD  ?= build-werror
+ASAN_BUILD    ?= build-asan
+RELEASE_BUILD ?= build-release
+WIN_BUILD     ?= build-windows
+JOBS          ?=
 
 # The builds are the configure presets of CMakePresets.json, here in the
-# folders named above.
+# folders named above, one folder per preset.
 
-.PHONY: all deps build run test test-plain test-asan clean deps-windows windows test-windows
+.PHONY: all deps deps-test build run test test-plain test-asan deb clean deps-windows windows test-windows
 
 all: build
 
+# What building and running the programs needs; deps-test adds what the
+# tests and benchmarks need.
 deps:
 	./scripts/install-deps.sh
+
+deps-test:
+	./scripts/install-deps.sh test
 
 build: deps
 	cmake --preset default -B $(BUILD)
 	cmake --build $(BUILD) $(if $(JOBS),-j $(JOBS))
 
-run: build
+# Only the two programs, not the tests and benchmarks of the build folder.
+run: deps
+	cmake --preset default -B $(BUILD)
+	cmake --build $(BUILD) --target stromarix stromarix-batch $(if $(JOBS),-j $(JOBS))
 	./scripts/run.sh $(BUILD)
 
 # Every test twice: a normal build with warnings as errors, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-test: deps
+test: deps-test
 	$(MAKE) test-plain test-asan
 
 test-plain:
-	cmake --preset werror -B $(BUILD)
-	cmake --build $(BUILD) $(if $(JOBS),-j $(JOBS))
-	ctest --test-dir $(BUILD) --output-on-failure --timeout 900
+	cmake --preset werror -B $(WERROR_BUILD)
+	cmake --build $(WERROR_BUILD) $(if $(JOBS),-j $(JOBS))
+	ctest --test-dir $(WERROR_BUILD) --output-on-failure --timeout 900
 
 test-asan:
 	cmake --preset asan -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) $(if $(JOBS),-j $(JOBS))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 900
 
+# The Debian package from a Release build: dist/stromarix_<version>_amd64.deb.
+deb:
+	./scripts/install-deps.sh deb
+	cmake --preset release -B $(RELEASE_BUILD)
+	cmake --build $(RELEASE_BUILD) $(if $(JOBS),-j $(JOBS))
+	rm -rf $(RELEASE_BUILD)/package
+	cpack -G DEB --config $(RELEASE_BUILD)/CPackConfig.cmake -B $(RELEASE_BUILD)/package
+	mkdir -p dist
+	cp $(RELEASE_BUILD)/package/stromarix_*.deb dist/
+	@ls dist/stromarix_*.deb
+
 # Windows: cross-built with MinGW-w64 against a Qt for Windows kept in
-# ~/.cache/stromarix, run under Wine. Makes dist/stromarix-<version>-windows-x64.zip
-# and dist/stromarix-<version>-setup.exe.
+# ~/.cache/stromarix, run under Wine. Makes stromarix-<version>-windows-x64.zip
+# and stromarix-<version>-setup.exe in $(WIN_BUILD)/dist.
 deps-windows:
 	./scripts/install-deps.sh windows
 
@@ -56,4 +77,4 @@ test-windows: windows
 	    ctest --test-dir $(WIN_BUILD) --output-on-failure --timeout 900
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(WERROR_BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(WIN_BUILD)

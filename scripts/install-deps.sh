@@ -1,22 +1,37 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, and only those
-# that are missing. Safe to run again and again.
+# Installs the Debian packages a make target needs, and only those that are
+# missing. Safe to run again and again.
+# usage: install-deps.sh [build|deb|test|windows]   (default: build)
 set -eu
 
-packages="cmake ninja-build g++ make pkg-config
-qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libfontconfig-dev
-libgtest-dev libgmock-dev libbenchmark-dev
-libcli11-dev libcsv-dev
-dpkg-dev file fakeroot lintian appstream desktop-file-utils qt6-qpa-plugins
-xvfb xauth chromium"
+# Building and running both programs (make build, make run).
+build="cmake ninja-build g++ make pkg-config
+qt6-base-dev libgl-dev libfontconfig-dev libcli11-dev qt6-qpa-plugins qt6-translations-l10n"
+# The Debian package (make deb): the SVG icon, and dpkg's tools for the
+# package's dependencies.
+deb="$build qt6-svg-dev dpkg-dev file fakeroot"
+case "${1:-build}" in
+build) packages=$build ;;
+deb) packages=$deb ;;
+# Every test and benchmark (make test): GoogleTest, the report's browser test,
+# the package test's checkers, Google Benchmark and libcsv, Xvfb.
+test)
+    packages="$deb libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
+lintian appstream desktop-file-utils xvfb xauth chromium"
+    ;;
 # The Windows build (make windows, make test-windows): MinGW-w64, Debian's Qt
-# host tools, Wine with its fonts, NSIS, X tools (the setup check and the start-up
-# benchmark watch the windows); GoogleTest and CLI11 are compiled from
-# Debian's source and headers.
-if [ "${1:-}" = windows ]; then
+# host tools, Wine with its fonts, NSIS, X tools (the setup check and the
+# start-up benchmark watch the windows); GoogleTest and CLI11 are compiled
+# from Debian's source and headers.
+windows)
     packages="cmake ninja-build make xz-utils g++-mingw-w64-x86-64-posix qt6-base-dev-tools
 qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip xvfb xauth x11-utils x11-apps"
-fi
+    ;;
+*)
+    echo "usage: $0 [build|deb|test|windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -7,15 +7,16 @@
 # manager to take note.
 # Usage: scripts/wine-prefix.sh <prefix folder>
 set -eu
+. "$(dirname "$0")/wine-bin.sh"
 export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 [ -f "$fonts/tahoma.ttf" ] && grep -qs '^"Managed"="N"' "$WINEPREFIX/user.reg" && exit 0
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$fonts/tahoma.ttf" ]; then
-    env -u DISPLAY /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 </dev/null
-    /usr/lib/wine/wineserver -w
+    env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1 </dev/null
+    "$wineserver" -w
     cp /usr/share/wine/fonts/*.ttf "$fonts/"
 fi
-env -u DISPLAY /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
+env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ \
     /d N /f >/dev/null 2>&1 </dev/null
-/usr/lib/wine/wineserver -w
+"$wineserver" -w

@@ -28,12 +28,13 @@ STROMARIX_WINDOWS_QT=$qt cmake --preset windows -S "$root" -B "$build" \
 cmake --build "$build" --target stromarix stromarix-bare-window >/dev/null
 
 cache=${STROMARIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stromarix}
+. "$root/scripts/wine-bin.sh"
 export WINEPREFIX="${WINEPREFIX:-$cache/wine-startbench}"
 "$root/scripts/wine-prefix.sh" "$WINEPREFIX"
 # One Wine session for the whole run, as on a machine where Windows is up.
-/usr/lib/wine/wineserver -p
+"$wineserver" -p
 work=$(mktemp -d)
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 
 # The top-level window called $1, once it is viewable.

@@ -9,7 +9,7 @@ batch=$1
 data=$2
 browser=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$browser" ]; then
-    echo "chromium is not installed; scripts/install-deps.sh installs it" >&2
+    echo "chromium is not installed; scripts/install-deps.sh test installs it" >&2
     exit 1
 fi
 
