@@ -63,7 +63,7 @@ struct BoundCase {
     std::size_t items;
     std::uint64_t bytes;
     std::uint64_t weight;
-    int mostRead; // items read, at most, while the first one is held up
+    int boundRead; // items read while the first one is held up: the bound, no fewer, no more
 };
 
 class PipelineBound : public ::testing::TestWithParam<BoundCase> {};
@@ -96,8 +96,8 @@ TEST_P(PipelineBound, SlowFirstItemHoldsBackTheReader)
             }
         },
         [&](Item&) { ++written; });
-    EXPECT_GE(readWhileHeld, 1);
-    EXPECT_LE(readWhileHeld, c.mostRead);
+    // The reader goes ahead up to the bound, and stops there.
+    EXPECT_EQ(readWhileHeld, c.boundRead);
     EXPECT_EQ(written, 10000);
 }
 
