@@ -5,7 +5,7 @@
 // movements under GEH 5 by kind of turn and by row, and a scatter plot of
 // estimate against count on log axes with the GEH 5 band.
 
-#include "geh.h"
+#include "format.h"
 
 #include <array>
 #include <cstdint>

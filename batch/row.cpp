@@ -1,71 +1,13 @@
 #include "row.h"
 
+#include "decimal.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace stromarix::batch {
 
 namespace {
-
-constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestIn,  Cell::NorthIn,
-                                      Cell::EastOut, Cell::SouthOut, Cell::WestOut, Cell::NorthOut};
-
-constexpr std::string_view kPasses = "passes";
-constexpr std::string_view kEnded = "ended";
-constexpr std::string_view kMessage = "message";
-constexpr std::string_view kShare = "Share";
-constexpr std::string_view kCount = "Count";
-constexpr std::string_view kGeh = "GEH";
-constexpr std::string_view kGehUnder5 = "GEHUnder5";
-
-// Both ways between a movement's cell and its position in sheet order
-// (EastRight 0 ... NorthLeft 11), as tables: they are looked up for every
-// counted movement.
-constexpr auto kMovementIndex = [] {
-    std::array<std::size_t, kCellCount> t{};
-    for (int i = 0; i < kCellCount; ++i)
-        t[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i / 5 * 3 + i % 5 - 1);
-    return t;
-}();
-constexpr std::array<Cell, 12> kMovements = movementCells();
-
-// For a movement cell only.
-constexpr std::size_t movementIndex(Cell c) noexcept
-{
-    return kMovementIndex[static_cast<std::size_t>(index(c))];
-}
-
-constexpr Cell movementAt(std::size_t m) noexcept
-{
-    return kMovements[m];
-}
-
-// "EastRightShare" with suffix "Share" is EastRight's share column.
-std::optional<std::size_t> movementWithSuffix(std::string_view name, std::string_view suffix)
-{
-    if (name.size() <= suffix.size() || !name.ends_with(suffix))
-        return std::nullopt;
-    const std::optional<Cell> cell = cellFromName(name.substr(0, name.size() - suffix.size()));
-    if (!cell || !isVolumeCell(*cell) || index(*cell) % 5 == 0 || index(*cell) % 5 == 4)
-        return std::nullopt;
-    return movementIndex(*cell);
-}
-
-constexpr std::array<std::string_view, 4> kArmNames{"East", "South", "West", "North"};
-
-std::string withSuffix(Cell c, std::string_view suffix)
-{
-    return std::string(cellName(c)) + std::string(suffix);
-}
-
-std::string_view trimmed(std::string_view s) noexcept
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 // The error's message, which ends at a NUL in the cell's text (it is a C
 // string); made again from the text with each NUL shown as \0.
@@ -89,131 +31,6 @@ std::string lineLabel(std::int64_t line)
     return "line " + std::to_string(line) + ": ";
 }
 
-} // namespace
-
-std::string_view endName(RowEnd end) noexcept
-{
-    switch (end) {
-    case RowEnd::Stable:
-        return "stable";
-    case RowEnd::Cycle:
-        return "cycle";
-    case RowEnd::Bound:
-        return "bound";
-    case RowEnd::Distributed:
-        return "distributed";
-    case RowEnd::Error:
-        break;
-    }
-    return "error";
-}
-
-Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& error)
-{
-    Layout layout;
-    layout.m_inputColumns = header.size();
-    layout.m_column.fill(-1);
-    layout.m_share.fill(-1);
-    layout.m_count.fill(-1);
-    std::array<int, 3> extra{-1, -1, -1}; // passes, ended, message
-    std::array<int, 12> gehColumn{};
-    gehColumn.fill(-1);
-    int gehUnder5 = -1;
-
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string_view name = trimmed(header[i]);
-        const int col = static_cast<int>(i);
-        int* slot = nullptr;
-        if (const std::optional<Cell> cell = cellFromName(name))
-            slot = &layout.m_column[static_cast<std::size_t>(index(*cell))];
-        else if (name == kPasses)
-            slot = &extra[0];
-        else if (name == kEnded)
-            slot = &extra[1];
-        else if (name == kMessage)
-            slot = &extra[2];
-        else if (name == kGehUnder5)
-            slot = &gehUnder5;
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kShare))
-            slot = &layout.m_share[*m];
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kCount))
-            slot = &layout.m_count[*m];
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kGeh))
-            slot = &gehColumn[*m];
-        if (slot == nullptr)
-            continue;
-        if (*slot >= 0) {
-            error = "the column " + std::string(name) + " appears twice in the header row";
-            return {};
-        }
-        *slot = col;
-    }
-
-    std::string missing;
-    for (Cell c : kTotals) {
-        if (layout.column(c) < 0)
-            missing += (missing.empty() ? "" : ", ") + std::string(cellName(c));
-    }
-    if (!missing.empty()) {
-        std::string required;
-        for (std::size_t i = 0; i < kTotals.size(); ++i)
-            required += std::string(i == 0                    ? ""
-                                    : i + 1 == kTotals.size() ? " and "
-                                                              : ", ") +
-                        std::string(cellName(kTotals[i]));
-        error = "the header row lacks the column(s) " + missing + "; it must name " + required +
-                ", separated by ',' or ';'";
-        return {};
-    }
-
-    layout.m_output.resize(header.size());
-    layout.m_outputHeader = header;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        layout.m_output[i].input = static_cast<int>(i);
-    auto add = [&layout](OutputColumn::Kind kind, Cell cell, std::string_view name, int input) {
-        OutputColumn out;
-        out.kind = kind;
-        out.cell = cell;
-        out.input = input;
-        if (input >= 0) {
-            layout.m_output[static_cast<std::size_t>(input)] = out;
-        } else {
-            layout.m_output.push_back(out);
-            layout.m_outputHeader.emplace_back(name);
-        }
-    };
-    for (Cell c : movementCells())
-        add(OutputColumn::Kind::Cell, c, cellName(c), layout.column(c));
-    for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        add(OutputColumn::Kind::Cell, cellAt(i), cellName(cellAt(i)), layout.column(cellAt(i)));
-    add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
-    add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
-    add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
-
-    layout.m_hasMovements =
-        std::ranges::any_of(movementCells(), [&layout](Cell c) { return layout.column(c) >= 0; });
-    layout.m_hasShares = std::ranges::any_of(layout.m_share, [](int c) { return c >= 0; });
-    layout.m_hasCounts = std::ranges::any_of(layout.m_count, [](int c) { return c >= 0; });
-    // GEH columns come with counts, or are filled in place when an earlier
-    // output is read back in.
-    const bool anyGeh =
-        gehUnder5 >= 0 || std::ranges::any_of(gehColumn, [](int c) { return c >= 0; });
-    if (layout.m_hasCounts || anyGeh) {
-        for (Cell c : movementCells())
-            add(OutputColumn::Kind::Geh, c, withSuffix(c, kGeh), gehColumn[movementIndex(c)]);
-        add(OutputColumn::Kind::GehUnder5, Cell::EastIn, kGehUnder5, gehUnder5);
-    }
-    std::vector<OutputColumn>& out = layout.m_output;
-    for (std::size_t i = out.size(); i-- > 1;) {
-        if (out[i].kind == OutputColumn::Kind::Input &&
-            out[i - 1].kind == OutputColumn::Kind::Input && out[i].input == out[i - 1].input + 1)
-            out[i - 1].run = out[i].run + 1;
-    }
-    return layout;
-}
-
-namespace {
-
 // A row's problem with its own columns, found before the calculation.
 class RowProblem final : public std::runtime_error {
 public:
@@ -227,251 +44,232 @@ std::string_view fieldOf(const CsvRecord& record, int column) noexcept
                        : std::string_view();
 }
 
-// Reads the row's shares and counts, and decides how each arm starts.
-// Returns a message when the row cannot be calculated as it stands.
-std::string readExtras(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                       char separator, SeedPlan& plan, bool& programSeeds,
-                       std::array<double, 12>& counts, std::uint16_t& counted)
+// What the calculation of a row leaves for its output line.
+struct RowState {
+    VolumeSheet sheet;
+    bool calculated = false; // the sheet holds the row's cells
+    std::string error;       // the row's message when it ended in error
+    std::optional<std::string> warning;
+    std::optional<std::int32_t> passes;
+    std::array<double, 12> counts{};
+    std::array<double, 12> gehs{};
+    std::uint16_t counted = 0; // movements with a count
+    std::uint16_t withGeh = 0; // movements with a GEH to write
+};
+
+// Reads one arm's shares into `shares`; a message when one does not read.
+std::string readShares(const CsvRecord& record, const Layout& layout, std::size_t arm, bool comma,
+                       Turns& shares)
 {
-    const bool comma = separator == ';';
-    programSeeds = options.split.has_value() || options.weights.has_value();
+    const std::array<Cell, 3> cells = movementsFrom(kArms[arm]);
+    for (std::size_t t = 0; t < 3; ++t) {
+        const int column = layout.shareColumn(arm * 3 + t);
+        Decimal& share = shares[t];
+        share = Decimal{};
+        if (column < 0)
+            continue; // a share column the input lacks counts as 0
+        const std::string_view text = fieldOf(record, column);
+        const DecimalProblem p = parseDecimal(text, comma, share);
+        if (p != DecimalProblem::None)
+            return columnName(cells[t], kShareSuffix) + ": '" + std::string(text) + "' " +
+                   std::string(describe(p)) +
+                   (p == DecimalProblem::Empty ? "; give 0 for a turn nobody makes" : "");
+    }
+    return {};
+}
+
+// Decides how each arm starts, from the row's movement values and shares and
+// the options, by the calculation's one rule. A message when the row cannot
+// be calculated as it stands.
+std::string planStarts(const CsvRecord& record, const Layout& layout, const RowOptions& options,
+                       bool comma, StartPlan& plan)
+{
     if (options.split)
         plan.split = *options.split;
     if (options.weights)
         plan.weights = *options.weights;
     for (Arm a : kArms) {
         const auto arm = static_cast<std::size_t>(a);
-        if (!layout.hasMovements() && !layout.hasShares()) {
-            plan.arms[arm] = options.split ? ArmStart::Split : ArmStart::Weighted;
-            continue;
-        }
         const std::array<Cell, 3> cells = movementsFrom(a);
         int typed = -1;
         int shared = -1;
-        for (std::size_t t = 0; t < 3; ++t) {
-            if (typed < 0 && !fieldOf(record, layout.column(cells[t])).empty())
-                typed = static_cast<int>(t);
-            if (shared < 0 && !fieldOf(record, layout.shareColumn(arm * 3 + t)).empty())
-                shared = static_cast<int>(t);
+        if (layout.hasMovements() || layout.hasShares()) {
+            for (std::size_t t = 0; t < 3; ++t) {
+                if (typed < 0 && !fieldOf(record, layout.column(cells[t])).empty())
+                    typed = static_cast<int>(t);
+                if (shared < 0 && !fieldOf(record, layout.shareColumn(arm * 3 + t)).empty())
+                    shared = static_cast<int>(t);
+            }
         }
         if (typed >= 0 && shared >= 0)
             return std::string(kArmNames[arm]) + " has movement values (" +
                    std::string(cellName(cells[static_cast<std::size_t>(typed)])) +
-                   ") and shares (" + withSuffix(cells[static_cast<std::size_t>(shared)], kShare) +
+                   ") and shares (" +
+                   columnName(cells[static_cast<std::size_t>(shared)], kShareSuffix) +
                    "); an arm takes one or the other, not both";
         if (shared >= 0) {
-            for (std::size_t t = 0; t < 3; ++t) {
-                const int column = layout.shareColumn(arm * 3 + t);
-                Decimal& share = plan.shares[arm][t];
-                share = Decimal{};
-                if (column < 0)
-                    continue; // a share column the input lacks counts as 0
-                const std::string_view text = fieldOf(record, column);
-                const DecimalProblem p = parseDecimal(text, comma, share);
-                if (p != DecimalProblem::None)
-                    return withSuffix(cells[t], kShare) + ": '" + std::string(text) + "' " +
-                           std::string(describe(p)) +
-                           (p == DecimalProblem::Empty ? "; give 0 for a turn nobody makes" : "");
-            }
-            plan.arms[arm] = ArmStart::Shares;
-            programSeeds = true;
-        } else if (typed >= 0) {
-            plan.arms[arm] = ArmStart::Typed;
-        } else {
-            plan.arms[arm] = options.split ? ArmStart::Split : ArmStart::Weighted;
+            std::string problem = readShares(record, layout, arm, comma, plan.shares[arm]);
+            if (!problem.empty())
+                return problem;
         }
-    }
-    counted = 0;
-    if (layout.hasCounts()) {
-        for (std::size_t m = 0; m < 12; ++m) {
-            const std::string_view text = fieldOf(record, layout.countColumn(m));
-            if (text.empty())
-                continue;
-            Decimal d;
-            const DecimalProblem p = parseDecimal(text, comma, d);
-            if (p != DecimalProblem::None)
-                return withSuffix(movementAt(m), kCount) + ": '" + std::string(text) + "' " +
-                       std::string(describe(p));
-            counts[m] = static_cast<double>(d.units);
-            for (int i = 0; i < d.scale; ++i)
-                counts[m] /= 10;
-            counted |= static_cast<std::uint16_t>(1u << m);
-        }
+        plan.arms[arm] =
+            chooseStart(typed >= 0, shared >= 0, options.split.has_value(), options.distributeOnly);
     }
     return {};
 }
 
-// An arm with shares that are all 0 has nothing to split its entry by.
-void checkShares(const VolumeSheet& sheet, const SeedPlan& plan)
+// Reads the row's counts; a message when one does not read.
+std::string readCounts(const CsvRecord& record, const Layout& layout, bool comma, RowState& row)
 {
-    for (Arm a : kArms) {
-        const auto arm = static_cast<std::size_t>(a);
-        if (plan.arms[arm] != ArmStart::Shares)
+    row.counted = 0;
+    for (std::size_t m = 0; m < 12; ++m) {
+        const std::string_view text = fieldOf(record, layout.countColumn(m));
+        if (text.empty())
             continue;
-        const Turns& t = plan.shares[arm];
-        if (t[0].units != 0 || t[1].units != 0 || t[2].units != 0)
+        Decimal d;
+        const DecimalProblem p = parseDecimal(text, comma, d);
+        if (p != DecimalProblem::None)
+            return columnName(movementAt(m), kCountSuffix) + ": '" + std::string(text) + "' " +
+                   std::string(describe(p));
+        row.counts[m] = static_cast<double>(d.units);
+        for (int i = 0; i < d.scale; ++i)
+            row.counts[m] /= 10;
+        row.counted |= static_cast<std::uint16_t>(1u << m);
+    }
+    return {};
+}
+
+// "Toedelen" or the plan's start, then "Kalibreren" unless only a first
+// estimate is asked for. Throws what the calculation throws.
+void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, RowResult& result,
+               std::int32_t& started)
+{
+    VolumeSheet& sheet = row.sheet;
+    row.warning = BalanceWarning(sheet);
+    result.warning = row.warning.has_value();
+    StartMovements(sheet, plan);
+    const bool typed = plan.anyTyped();
+    // As in the window: "Toedelen" shows the differences at once; typed
+    // movements are calibrated as they stand.
+    if (!typed)
+        UpdateDifferences(sheet);
+    if (options.distributeOnly) {
+        result.end = RowEnd::Distributed;
+        row.passes = 0;
+        return;
+    }
+    std::array<std::int32_t, 12> start{};
+    if (typed)
+        for (std::size_t m = 0; m < 12; ++m)
+            (void)sheet.TryRead(movementAt(m), start[m]);
+    CalibrationHooks hooks;
+    hooks.PassStarted = [&started](std::int32_t n) { started = n; };
+    try {
+        const CalibrationResult r = Calibrate(sheet, hooks, options.maxPasses);
+        row.passes = r.passes;
+        result.end = r.end == CalibrationEnd::Cycle   ? RowEnd::Cycle
+                     : r.end == CalibrationEnd::Bound ? RowEnd::Bound
+                                                      : RowEnd::Stable;
+    } catch (const ArithmeticError& e) {
+        const std::string why = typed ? explainZeroTotals(sheet, start) : "";
+        if (why.empty())
+            throw;
+        throw RowProblem(std::string(e.what()) + ": " + why);
+    }
+}
+
+// Runs the calculation and turns what it throws into the row's message.
+void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& options,
+                    const CsvRecord& record, RowResult& result)
+{
+    std::int32_t started = 0;
+    try {
+        calculate(row, plan, options, result, started);
+        return;
+    } catch (const ConversionError& e) {
+        row.error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " +
+                    conversionMessage(row.sheet, e);
+    } catch (const ArithmeticError& e) {
+        row.error = lineLabel(record.line) + e.what();
+    } catch (const StartError& e) {
+        row.error = lineLabel(record.line) + e.what();
+    } catch (const RowProblem& e) {
+        row.error = lineLabel(record.line) + e.what();
+    }
+    row.passes = started;
+    result.end = RowEnd::Error;
+}
+
+// Compares the estimates with the counts, for the row's GEH columns, its
+// tally and the report.
+void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result, RowGeh* report)
+{
+    for (std::size_t m = 0; m < 12; ++m) {
+        if ((row.counted >> m & 1) == 0)
             continue;
-        const std::int32_t entry = sheet.Read(inCell(a));
-        if (entry != 0) {
-            const std::array<Cell, 3> cells = movementsFrom(a);
-            throw RowProblem(withSuffix(cells[0], kShare) + ", " + withSuffix(cells[1], kShare) +
-                             " and " + withSuffix(cells[2], kShare) + " are all 0 while " +
-                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
+        std::int32_t estimate = 0;
+        if (!row.sheet.TryRead(movementAt(m), estimate))
+            continue;
+        const std::optional<double> g = geh(estimate, row.counts[m]);
+        if (!g)
+            continue;
+        row.gehs[m] = *g;
+        row.withGeh |= static_cast<std::uint16_t>(1u << m);
+        const bool under = gehUnderLimit(estimate, row.counts[m]);
+        result.geh.add(static_cast<int>(m % 3), under);
+        if (report != nullptr) {
+            report->counted |= static_cast<std::uint16_t>(1u << m);
+            report->under |= static_cast<std::uint16_t>(under ? 1u << m : 0u);
+            report->estimate[m] = estimate;
+            report->count[m] = row.counts[m];
+            report->largest = std::max(report->largest, *g);
         }
     }
-}
-
-// In a row with typed arms, an arm without any movement value starts from
-// what "Toedelen" gives it, as if the user had typed the other arms after
-// pressing "Toedelen". Unlike seedSheet, an arm whose traffic has nowhere to
-// go keeps Toedelen's zeros: the typed values rule, as in the window.
-void startFromToedelen(VolumeSheet& sheet, const SeedPlan& plan)
-{
-    const TurnWeights toedelen;
-    for (Arm a : kArms) {
-        if (plan.arms[static_cast<std::size_t>(a)] == ArmStart::Typed)
-            continue;
-        const std::array<std::int64_t, 3> seeds = weightedEstimate(sheet, a, toedelen);
-        const std::array<Cell, 3> cells = movementsFrom(a);
-        for (std::size_t turn = 0; turn < 3; ++turn)
-            sheet.Write(cells[turn], seeds[turn]);
+    if (report != nullptr && report->counted != 0) {
+        report->line = record.line;
+        if (!record.fields.empty())
+            report->label = record.fields[0];
     }
 }
 
-} // namespace
-
-RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                     char separator, std::string_view lineEnd, std::string& out, RowGeh* report)
+// Reads the row into its sheet and calculates it.
+void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const RowOptions& options,
+            char separator, RowResult& result, RowGeh* report)
 {
-    RowResult result;
-    std::string error;
-    std::optional<std::string> warning;
-    std::optional<std::int32_t> passes;
-    VolumeSheet sheet;
-    bool calculated = false;
-    std::array<double, 12> counts{};
-    std::array<double, 12> gehs{};
-    std::uint16_t counted = 0;
-    std::uint16_t withGeh = 0; // movements with a GEH to write
-
     if (record.problem != CsvProblem::None) {
-        error = lineLabel(record.line) + std::string(describe(record.problem));
-    } else if (record.fields.size() != layout.inputColumns()) {
-        error = lineLabel(record.line) + std::to_string(record.fields.size()) +
-                " fields where the header row has " + std::to_string(layout.inputColumns());
-    } else {
-        calculated = true;
-        for (int i = 0; i < kVolumeCellCount; ++i) {
-            const int col = layout.column(cellAt(i));
-            if (col >= 0)
-                sheet.SetText(cellAt(i), record.fields[static_cast<std::size_t>(col)]);
-        }
-        SeedPlan plan;
-        bool programSeeds = false;
-        if (layout.hasShares() || layout.hasCounts() || options.split || options.weights) {
-            const std::string problem =
-                readExtras(record, layout, options, separator, plan, programSeeds, counts, counted);
-            if (!problem.empty())
-                error = lineLabel(record.line) + problem;
-        } else if (layout.hasMovements()) {
-            // Any movement value given means the arm brings its own starting point.
-            for (Arm a : kArms) {
-                const bool given = std::ranges::any_of(movementsFrom(a), [&](Cell c) {
-                    return !fieldOf(record, layout.column(c)).empty();
-                });
-                plan.arms[static_cast<std::size_t>(a)] =
-                    given ? ArmStart::Typed : ArmStart::Weighted;
-            }
-        }
-        const bool typed =
-            std::ranges::any_of(plan.arms, [](ArmStart s) { return s == ArmStart::Typed; });
-        std::int32_t started = 0;
-        if (error.empty()) {
-            try {
-                warning = BalanceWarning(sheet);
-                result.warning = warning.has_value();
-                if (programSeeds) {
-                    checkShares(sheet, plan);
-                    if (options.distributeOnly) {
-                        // Typed values are replaced, as "Toedelen" replaces them.
-                        for (ArmStart& s : plan.arms)
-                            if (s == ArmStart::Typed)
-                                s = options.split ? ArmStart::Split : ArmStart::Weighted;
-                    }
-                    seedSheet(sheet, plan);
-                    UpdateDifferences(sheet);
-                } else if (options.distributeOnly || !typed) {
-                    Distribute(sheet);
-                } else {
-                    startFromToedelen(sheet, plan);
-                }
-                if (options.distributeOnly) {
-                    result.end = RowEnd::Distributed;
-                    passes = 0;
-                } else {
-                    std::array<std::int32_t, 12> start{};
-                    if (typed)
-                        for (std::size_t m = 0; m < 12; ++m)
-                            (void)sheet.TryRead(movementAt(m), start[m]);
-                    CalibrationHooks hooks;
-                    hooks.PassStarted = [&started](std::int32_t n) { started = n; };
-                    try {
-                        const CalibrationResult r = Calibrate(sheet, hooks, options.maxPasses);
-                        passes = r.passes;
-                        result.end = r.end == CalibrationEnd::Cycle   ? RowEnd::Cycle
-                                     : r.end == CalibrationEnd::Bound ? RowEnd::Bound
-                                                                      : RowEnd::Stable;
-                    } catch (const ArithmeticError& e) {
-                        const std::string why = typed ? explainZeroTotals(sheet, start) : "";
-                        if (why.empty())
-                            throw;
-                        throw RowProblem(std::string(e.what()) + ": " + why);
-                    }
-                }
-            } catch (const ConversionError& e) {
-                error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " +
-                        conversionMessage(sheet, e);
-            } catch (const ArithmeticError& e) {
-                error = lineLabel(record.line) + e.what();
-            } catch (const NowhereToGo& e) {
-                error = lineLabel(record.line) + e.what();
-            } catch (const RowProblem& e) {
-                error = lineLabel(record.line) + e.what();
-            }
-        }
-        if (!error.empty()) {
-            passes = started;
-            result.end = RowEnd::Error;
-        } else if (counted != 0) {
-            for (std::size_t m = 0; m < 12; ++m) {
-                if ((counted >> m & 1) == 0)
-                    continue;
-                std::int32_t estimate = 0;
-                if (!sheet.TryRead(movementAt(m), estimate))
-                    continue;
-                const std::optional<double> g = geh(estimate, counts[m]);
-                if (!g)
-                    continue;
-                gehs[m] = *g;
-                withGeh |= static_cast<std::uint16_t>(1u << m);
-                const bool under = gehUnderLimit(estimate, counts[m]);
-                result.geh.add(static_cast<int>(m % 3), under);
-                if (report != nullptr) {
-                    report->counted |= static_cast<std::uint16_t>(1u << m);
-                    report->under |= static_cast<std::uint16_t>(under ? 1u << m : 0u);
-                    report->estimate[m] = estimate;
-                    report->count[m] = counts[m];
-                    report->largest = std::max(report->largest, *g);
-                }
-            }
-            if (report != nullptr && report->counted != 0) {
-                report->line = record.line;
-                if (!record.fields.empty())
-                    report->label = record.fields[0];
-            }
-        }
+        row.error = lineLabel(record.line) + std::string(describe(record.problem));
+        return;
     }
+    if (record.fields.size() != layout.inputColumns()) {
+        row.error = lineLabel(record.line) + std::to_string(record.fields.size()) +
+                    " fields where the header row has " + std::to_string(layout.inputColumns());
+        return;
+    }
+    row.calculated = true;
+    for (int i = 0; i < kVolumeCellCount; ++i) {
+        const int col = layout.column(cellAt(i));
+        if (col >= 0)
+            row.sheet.SetText(cellAt(i), record.fields[static_cast<std::size_t>(col)]);
+    }
+    const bool comma = separator == ';';
+    StartPlan plan;
+    std::string problem = planStarts(record, layout, options, comma, plan);
+    if (problem.empty() && layout.hasCounts())
+        problem = readCounts(record, layout, comma, row);
+    if (!problem.empty()) {
+        row.error = lineLabel(record.line) + problem;
+        row.passes = 0;
+        return;
+    }
+    calculateOrSay(row, plan, options, record, result);
+    if (row.error.empty() && row.counted != 0)
+        compareWithCounts(row, record, result, report);
+}
 
+// The row's output line, its columns in the layout's order.
+void writeLine(const RowState& row, const RowResult& result, const CsvRecord& record,
+               const Layout& layout, char separator, std::string_view lineEnd, std::string& out)
+{
     const std::vector<OutputColumn>& columns = layout.output();
     // The cells hold the record's own texts or numbers, so in a plain record
     // nothing needs quotes.
@@ -499,14 +297,14 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             }
             break;
         case OutputColumn::Kind::Cell:
-            if (calculated)
-                put(sheet.Text(c.cell));
+            if (row.calculated)
+                put(row.sheet.Text(c.cell));
             else if (hasInput)
                 put(record.fields[input]);
             break;
         case OutputColumn::Kind::Passes:
-            if (passes) {
-                const auto r = std::to_chars(number, number + sizeof number, *passes);
+            if (row.passes) {
+                const auto r = std::to_chars(number, number + sizeof number, *row.passes);
                 out.append(number, r.ptr);
             }
             break;
@@ -514,10 +312,10 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             out += endName(result.end);
             break;
         case OutputColumn::Kind::Message:
-            if (!error.empty())
-                appendField(out, error, separator);
-            else if (warning)
-                appendField(out, *warning, separator);
+            if (!row.error.empty())
+                appendField(out, row.error, separator);
+            else if (row.warning)
+                appendField(out, *row.warning, separator);
             break;
         case OutputColumn::Kind::Geh: {
             // The GEH columns, side by side as a rule, go out in one piece.
@@ -528,8 +326,8 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
                 const std::size_t m = movementIndex(columns[i].cell);
                 // A decimal comma where spreadsheets that separate by ';'
                 // expect it.
-                if ((withGeh >> m & 1) != 0)
-                    p = putTwoDecimals(p, gehs[m], separator == ';' ? ',' : '.');
+                if ((row.withGeh >> m & 1) != 0)
+                    p = putTwoDecimals(p, row.gehs[m], separator == ';' ? ',' : '.');
                 if (i + 1 == columns.size() || columns[i + 1].kind != OutputColumn::Kind::Geh ||
                     p + 1 + kTwoDecimalsMax > text + sizeof text)
                     break;
@@ -540,7 +338,7 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
             break;
         }
         case OutputColumn::Kind::GehUnder5:
-            if (error.empty() && counted != 0) {
+            if (row.error.empty() && row.counted != 0) {
                 const auto r = std::to_chars(number, number + sizeof number, result.geh.under);
                 out.append(number, r.ptr);
             }
@@ -554,6 +352,36 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
         put(record.fields[i]);
     }
     out += lineEnd;
+}
+
+} // namespace
+
+std::string_view endName(RowEnd end) noexcept
+{
+    switch (end) {
+    case RowEnd::Stable:
+        return "stable";
+    case RowEnd::Cycle:
+        return "cycle";
+    case RowEnd::Bound:
+        return "bound";
+    case RowEnd::Distributed:
+        return "distributed";
+    case RowEnd::Error:
+        break;
+    }
+    return "error";
+}
+
+RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
+                     char separator, std::string_view lineEnd, std::string& out, RowGeh* report)
+{
+    RowResult result;
+    RowState row;
+    runRow(row, record, layout, options, separator, result, report);
+    if (!row.error.empty())
+        result.end = RowEnd::Error;
+    writeLine(row, result, record, layout, separator, lineEnd, out);
     return result;
 }
 

@@ -46,30 +46,6 @@ constexpr std::array<ExitDifference, 4> kExitDifferences{{
     {Cell::NorthOutDiff, {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft}, Cell::NorthOut},
 }};
 
-struct Share {
-    Cell movement;
-    Cell entry;
-    std::array<Cell, 3> divisor; // exits of the arms other than the origin, in reading order
-};
-
-// The distribution's twelve shares in the order they run, destinations North,
-// West, South, East.
-constexpr std::array<Arm, 4> kDestinationOrder{Arm::North, Arm::West, Arm::South, Arm::East};
-constexpr std::array<std::array<Share, 3>, 4> kShares{{
-    {{{Cell::EastRight, Cell::EastIn, {Cell::SouthOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::SouthStraight, Cell::SouthIn, {Cell::EastOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::WestLeft, Cell::WestIn, {Cell::EastOut, Cell::NorthOut, Cell::SouthOut}}}},
-    {{{Cell::EastStraight, Cell::EastIn, {Cell::SouthOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::SouthLeft, Cell::SouthIn, {Cell::EastOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::NorthRight, Cell::NorthIn, {Cell::EastOut, Cell::SouthOut, Cell::WestOut}}}},
-    {{{Cell::EastLeft, Cell::EastIn, {Cell::SouthOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::WestRight, Cell::WestIn, {Cell::EastOut, Cell::SouthOut, Cell::NorthOut}},
-      {Cell::NorthStraight, Cell::NorthIn, {Cell::EastOut, Cell::SouthOut, Cell::WestOut}}}},
-    {{{Cell::SouthRight, Cell::SouthIn, {Cell::EastOut, Cell::WestOut, Cell::NorthOut}},
-      {Cell::WestStraight, Cell::WestIn, {Cell::EastOut, Cell::SouthOut, Cell::NorthOut}},
-      {Cell::NorthLeft, Cell::NorthIn, {Cell::EastOut, Cell::SouthOut, Cell::WestOut}}}},
-}};
-
 // Scales the three cells one after the other to the target; the sum is read
 // afresh for each, so later cells see the earlier ones' new values.
 template <typename Sheet> void scaleArm(Sheet& sheet, Cell target, const std::array<Cell, 3>& cells)
@@ -238,23 +214,6 @@ std::optional<std::string> BalanceWarning(const VolumeSheet& sheet)
     return "De totale som van ingaande intensiteiten is niet gelijk aan de totale som van "
            "uitgaande intensiteiten! (" +
            std::to_string(in) + " versus " + std::to_string(out) + ")";
-}
-
-void Distribute(VolumeSheet& sheet)
-{
-    for (Cell c : movementCells())
-        sheet.Write(c, 0);
-    for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
-        if (sheet.Read(outCell(kDestinationOrder[d])) <= 0)
-            continue;
-        for (const Share& s : kShares[d]) {
-            const std::int32_t divisor = sumOf(sheet, s.divisor[0], s.divisor[1], s.divisor[2]);
-            const std::int32_t target = sheet.Read(s.entry);
-            const std::int32_t value = sheet.Read(outCell(kDestinationOrder[d]));
-            sheet.Write(s.movement, ScaleCell(target, divisor, value));
-        }
-    }
-    UpdateDifferences(sheet);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "scale_cell.h"
 
 #include <bit>
+#include <type_traits>
 
 namespace stromarix {
 
@@ -27,16 +28,17 @@ void roundSignificand(std::uint64_t& sig, int& exponent, std::uint64_t dropped, 
     }
 }
 
-// |a| / |b| for 0 < a, b <= 2^31, rounded to 64 bits.
-Extended divide(std::uint64_t a, std::uint64_t b) noexcept
+// a / b for 0 < a, b < 2^64, rounded to a 64-bit significand. `Word` holds
+// the remainders shifted by 33 bits: 64 bits when b <= 2^31.
+template <typename Word> Extended divide(std::uint64_t a, std::uint64_t b) noexcept
 {
-    // Bring both to A / B in [1, 2), remembering the power of two.
-    std::uint64_t A = a;
-    std::uint64_t B = b;
+    // Brought to B <= A < 2B, remembering the power of two.
+    Word A = a;
+    Word B = b;
     int scale = 0;
     if (a >= b) {
         int s = std::countl_zero(b) - std::countl_zero(a);
-        B = b << s;
+        B = static_cast<Word>(b) << s;
         if (B > a) {
             B >>= 1;
             --s;
@@ -44,7 +46,7 @@ Extended divide(std::uint64_t a, std::uint64_t b) noexcept
         scale = s;
     } else {
         int s = std::countl_zero(a) - std::countl_zero(b);
-        A = a << s;
+        A = static_cast<Word>(a) << s;
         if (A < b) {
             A <<= 1;
             ++s;
@@ -52,14 +54,14 @@ Extended divide(std::uint64_t a, std::uint64_t b) noexcept
         scale = -s;
     }
     // Q = floor(A * 2^66 / B) = 2^66 + d1 * 2^33 + d2: 67 bits, the first of
-    // which is 1. Remainders stay below B <= 2^31, so r << 33 fits 64 bits.
-    const std::uint64_t r0 = A - B;
-    const std::uint64_t n1 = r0 << 33;
-    const std::uint64_t d1 = n1 / B;
-    const std::uint64_t r1 = n1 % B;
-    const std::uint64_t n2 = r1 << 33;
-    const std::uint64_t d2 = n2 / B;
-    const std::uint64_t r2 = n2 % B;
+    // which is 1. Remainders stay below B.
+    const Word r0 = A - B;
+    const Word n1 = r0 << 33;
+    const auto d1 = static_cast<std::uint64_t>(n1 / B);
+    const Word r1 = n1 % B;
+    const Word n2 = r1 << 33;
+    const auto d2 = static_cast<std::uint64_t>(n2 / B);
+    const Word r2 = n2 % B;
 
     Extended q;
     q.significand = kTop | (d1 << 30) | (d2 >> 3);
@@ -68,28 +70,25 @@ Extended divide(std::uint64_t a, std::uint64_t b) noexcept
     return q;
 }
 
-// x * c for a normalised x and 0 < c <= 2^31, rounded to 64 bits.
+// x * c for a normalised x and 0 < c < 2^64, rounded to 64 bits.
 Extended multiply(const Extended& x, std::uint64_t c) noexcept
 {
-    const std::uint64_t lo = (x.significand & 0xFFFFFFFFu) * c;
-    const std::uint64_t hi = (x.significand >> 32) * c;
-    // P = hi * 2^32 + lo, at most 95 bits.
-    std::uint64_t pLo = lo + (hi << 32);
-    std::uint64_t pHi = (hi >> 32) + (pLo < lo ? 1 : 0);
-
-    Extended p;
+    const U128 p = static_cast<U128>(x.significand) * c;
+    const auto pHi = static_cast<std::uint64_t>(p >> 64);
+    const auto pLo = static_cast<std::uint64_t>(p);
+    Extended r;
     if (pHi == 0) {
         const int s = std::countl_zero(pLo);
-        p.significand = pLo << s;
-        p.exponent = x.exponent - s;
-        return p;
+        r.significand = pLo << s;
+        r.exponent = x.exponent - s;
+        return r;
     }
-    const int shift = 64 - std::countl_zero(pHi); // bits to drop, 1..32
-    const std::uint64_t dropped = pLo & ((std::uint64_t{1} << shift) - 1);
-    p.significand = (pHi << (64 - shift)) | (pLo >> shift);
-    p.exponent = x.exponent + shift;
-    roundSignificand(p.significand, p.exponent, dropped, shift, false);
-    return p;
+    const int shift = 64 - std::countl_zero(pHi); // bits to drop, 1..64
+    const std::uint64_t dropped = shift == 64 ? pLo : pLo & ((std::uint64_t{1} << shift) - 1);
+    r.significand = static_cast<std::uint64_t>(p >> shift);
+    r.exponent = x.exponent + shift;
+    roundSignificand(r.significand, r.exponent, dropped, shift, false);
+    return r;
 }
 
 } // namespace
@@ -115,13 +114,20 @@ std::int64_t RoundHalfEven(const Extended& x) noexcept
     return x.negative ? -s : s;
 }
 
-std::int64_t ScaleCellExact(std::uint64_t t, std::uint64_t s, std::uint64_t v,
-                            bool negative) noexcept
+template <bool Narrow>
+Extended scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v) noexcept
 {
-    Extended q = divide(t, s);
-    Extended p = multiply(q, v);
-    p.negative = negative;
-    return RoundHalfEven(p);
+    using Word = std::conditional_t<Narrow, std::uint64_t, U128>;
+    return multiply(divide<Word>(t, s), v);
+}
+template Extended scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
+template Extended scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
+
+void throwZeroSum(bool zeroTarget)
+{
+    if (zeroTarget)
+        throw ArithmeticError("Invalid floating point operation");
+    throw ArithmeticError("Floating point division by zero");
 }
 
 std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value)

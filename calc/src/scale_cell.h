@@ -1,7 +1,7 @@
 #pragma once
 
-// ScaleCell for the calculation's own loops, where the call itself would
-// cost as much as the common case.
+// The proportional update's one core, for the calculation's own loops and
+// for the starting movements, whose weighted sums need more than 32 bits.
 
 #include "stromarix/volume_sheet.h"
 
@@ -9,22 +9,48 @@
 
 namespace stromarix {
 
-// The extended-format route for magnitudes 0 < t, s, v <= 2^31.
-std::int64_t ScaleCellExact(std::uint64_t t, std::uint64_t s, std::uint64_t v,
-                            bool negative) noexcept;
+// GCC and Clang (MinGW-w64 included) have it; no other compiler is supported.
+__extension__ typedef unsigned __int128 U128;
 
-inline std::int64_t scaleCellInline(std::int32_t target, std::int32_t sum, std::int32_t value)
+// An exact extended-precision number: (-1)^negative * significand * 2^exponent,
+// with the significand's top bit set unless the number is zero.
+struct Extended {
+    bool negative = false;
+    std::uint64_t significand = 0;
+    int exponent = 0;
+};
+
+// Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). The value
+// must lie below 2^63 in size.
+std::int64_t RoundHalfEven(const Extended& x) noexcept;
+
+// The extended-format route, (t / s) rounded to a 64-bit significand, times
+// v, rounded again, for magnitudes 0 < t, s, v < 2^64. Narrow says that all
+// three are at most 2^31, so that the division fits 64-bit registers.
+template <bool Narrow>
+Extended scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v) noexcept;
+extern template Extended scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
+extern template Extended scaledExtended<false>(std::uint64_t, std::uint64_t,
+                                               std::uint64_t) noexcept;
+
+[[noreturn]] void throwZeroSum(bool zeroTarget);
+
+// ScaleCell for any operands whose magnitudes fit 64 bits: the sums of
+// weighted exits do not fit 32. `Wide` holds the product t * v and the sum
+// shifted by 32 bits: 64 bits for 32-bit operands, 128 otherwise.
+template <typename Wide, typename Target, typename Sum, typename Value>
+inline std::int64_t scaleCellOf(Target target, Sum sum, Value value)
 {
-    if (sum == 0) [[unlikely]] {
-        if (target == 0)
-            throw ArithmeticError("Invalid floating point operation");
-        throw ArithmeticError("Floating point division by zero");
-    }
+    constexpr bool narrow = sizeof(Wide) == 8;
+    static_assert(!narrow || (sizeof(Target) <= 4 && sizeof(Sum) <= 4 && sizeof(Value) <= 4));
+    if (sum == 0) [[unlikely]]
+        throwZeroSum(target == 0);
     if (target == 0 || value == 0)
         return 0;
-    auto magnitude = [](std::int32_t x) {
+    auto magnitude = [](auto x) {
         const auto wide = static_cast<std::int64_t>(x);
-        return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+        return wide < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(wide)
+                        : static_cast<std::uint64_t>(wide);
     };
     const std::uint64_t t = magnitude(target);
     const std::uint64_t s = magnitude(sum);
@@ -36,17 +62,34 @@ inline std::int64_t scaleCellInline(std::int32_t target, std::int32_t sum, std::
     // 2^-30.9 for a result below 2^32; where the exact t * v / s lies more
     // than 2^-29 from a half, its own nearest integer is the answer. Only the
     // rest (exact halves like 7 * 99 / 6, and near misses) takes the long way.
-    const std::uint64_t n = t * v; // at most 2^62
-    if (n < (s << 32)) [[likely]] {
-        const std::uint64_t q = n / s;
-        const std::uint64_t twice = (n % s) * 2;
-        const std::uint64_t gap = twice > s ? twice - s : s - twice;
+    const Wide n = static_cast<Wide>(t) * v;
+    if (n < (static_cast<Wide>(s) << 32)) [[likely]] {
+        const Wide q = n / s;
+        const Wide twice = (n % s) * 2;
+        const Wide gap = twice > s ? twice - s : s - twice;
         if ((gap << 28) > s) [[likely]] {
             const auto m = static_cast<std::int64_t>(q + (twice > s ? 1 : 0));
             return negative ? -m : m;
         }
     }
-    return ScaleCellExact(t, s, v, negative);
+    Extended p = scaledExtended<narrow>(t, s, v);
+    if (!narrow && p.exponent >= 0) // 2^63 or more
+        throw ArithmeticError("Floating point overflow");
+    p.negative = negative;
+    return RoundHalfEven(p);
+}
+
+inline std::int64_t scaleCellInline(std::int32_t target, std::int32_t sum, std::int32_t value)
+{
+    return scaleCellOf<std::uint64_t>(target, sum, value);
+}
+
+// The same update on a 64-bit sum and value, as weighted exits need; the
+// same result as ScaleCell wherever both apply. Throws ArithmeticError for a
+// zero sum and for a result of 2^63 or more.
+inline std::int64_t ScaleCellWide(std::int32_t target, std::int64_t sum, std::int64_t value)
+{
+    return scaleCellOf<U128>(target, sum, value);
 }
 
 } // namespace stromarix

@@ -1,6 +1,6 @@
-// GEH, its limit, its spelling, and the report page built from it.
+// GEH values as the batch program writes them, and the report page built from them.
 
-#include "geh.h"
+#include "format.h"
 #include "report.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+using namespace stromarix;
 using namespace stromarix::batch;
 
 namespace {
@@ -79,6 +80,21 @@ TEST(GehTally, TellsWhetherTheAimIsMet)
     EXPECT_EQ(describeTally(t),
               "GEH under 5 for 17 of 21 counted movements (81.0 %): below the 85 % aim");
     EXPECT_EQ(t.kindCounted, (std::array<std::int64_t, 3>{8, 7, 6}));
+}
+
+// What is printed agrees with the verdict: 1699 of 2000 is 84.95 %, which
+// one decimal rounded to nearest would print as the aim itself.
+TEST(GehTally, APercentBelowTheAimNeverReadsAsTheAim)
+{
+    GehTally t;
+    for (int i = 0; i < 2000; ++i)
+        t.add(0, i < 1699);
+    EXPECT_EQ(describeTally(t),
+              "GEH under 5 for 1699 of 2000 counted movements (84.9 %): below the 85 % aim");
+    EXPECT_EQ(percent(2, 3), "66.7");
+    EXPECT_EQ(percent(9999, 10000), "99.9");
+    EXPECT_EQ(percent(3, 3), "100.0");
+    EXPECT_EQ(percent(0, 0), "0.0");
 }
 
 RowGeh rowWith(std::int64_t line, int counted, int under)

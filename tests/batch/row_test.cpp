@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -609,3 +610,111 @@ TEST(Seeds, DistributeOnlyStopsAtTheFirstEstimate)
     EXPECT_EQ(p.row.at("EastInDiff"), "0");
     EXPECT_EQ(p.row.at("passes"), "0");
 }
+
+namespace {
+
+// Random rows with zero and negative totals, some arms typed.
+class RandomRows {
+public:
+    explicit RandomRows(std::uint64_t seed) : m_rng(seed) {}
+
+    std::string total()
+    {
+        const std::uint64_t r = m_rng() % 20;
+        if (r < 5)
+            return "0";
+        if (r < 7)
+            return std::to_string(-static_cast<int>(m_rng() % 500) - 1);
+        if (r < 8)
+            return std::to_string(m_rng() % 3 + 1);
+        return std::to_string(m_rng() % 3000 + 1);
+    }
+    std::vector<std::string> totals()
+    {
+        std::vector<std::string> f;
+        for (int i = 0; i < 8; ++i)
+            f.push_back(total());
+        return f;
+    }
+    bool coin(int percent) { return static_cast<int>(m_rng() % 100) < percent; }
+
+private:
+    std::mt19937_64 m_rng;
+};
+
+// "--turn-weights 1,1,1" is "Toedelen": the same output, byte for byte, for
+// rows of totals and rows with typed arms, errors included.
+TEST(OneRule, UnitTurnWeightsGiveTheDefaultOutput)
+{
+    RandomRows rows(21);
+    RowOptions unit;
+    unit.weights = TurnWeights{};
+    const Layout totalsOnly = layoutOf(kTotalsHeader);
+    const Layout withMovements = layoutOf(movementHeader());
+    int errors = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::vector<std::string> fields = rows.totals();
+        const bool typed = i % 2 == 1;
+        if (typed) {
+            for (int arm = 0; arm < 4; ++arm) {
+                const bool given = rows.coin(40);
+                for (int turn = 0; turn < 3; ++turn)
+                    fields.push_back(given ? rows.total() : "");
+            }
+        }
+        const Layout& layout = typed ? withMovements : totalsOnly;
+        CsvRecord record;
+        record.fields.assign(fields, ',');
+        record.line = i + 2;
+        std::string byDefault;
+        std::string byWeights;
+        const RowResult r = processRow(record, layout, {}, ',', "\n", byDefault);
+        processRow(record, layout, unit, ',', "\n", byWeights);
+        ASSERT_EQ(byWeights, byDefault);
+        errors += r.end == RowEnd::Error ? 1 : 0;
+    }
+    EXPECT_GT(errors, 0); // the error rows were compared too
+}
+
+// The rows the routes once disagreed on. Traffic with no arm to leave by
+// starts at 0, as in "Toedelen", and the differences say where it is.
+TEST(OneRule, TrafficWithNowhereToGoIsNoErrorWhateverTheStart)
+{
+    for (const char* weights : {"", "1,1,1", "1,3,1"}) {
+        RowOptions options;
+        std::string error;
+        if (*weights != '\0')
+            options.weights = TurnWeights::from(*parseTurns(weights, error));
+        const Processed p =
+            process(kTotalsHeader, {"100", "0", "0", "0", "100", "0", "0", "0"}, options);
+        EXPECT_EQ(p.row.at("ended"), "stable") << weights;
+        EXPECT_EQ(p.row.at("EastRight"), "0") << weights;
+        EXPECT_EQ(p.row.at("EastInDiff"), "100") << weights;
+        EXPECT_EQ(p.row.at("EastOutDiff"), "-100") << weights;
+    }
+}
+
+TEST(OneRule, SharesOfAnArmWithoutEntryChangeNothingElse)
+{
+    std::vector<std::string> header = movementHeader();
+    std::vector<std::string> fields{"50", "0", "0", "100", "0", "0", "0", "150"};
+    for (const char* v : {"50", "0", "0"})
+        fields.emplace_back(v); // East typed
+    for (int i = 0; i < 9; ++i)
+        fields.emplace_back("");
+    const Processed plain = process(header, fields);
+    EXPECT_EQ(plain.row.at("ended"), "stable");
+    for (const char* share : {"WestRightShare", "WestStraightShare", "WestLeftShare"}) {
+        header.emplace_back(share);
+        fields.emplace_back("30");
+    }
+    const Processed withShares = process(header, fields);
+    for (int i = 0; i < kCellCount; ++i) {
+        const std::string name(cellName(cellAt(i)));
+        EXPECT_EQ(withShares.row.at(name), plain.row.at(name)) << name;
+    }
+    EXPECT_EQ(withShares.row.at("ended"), "stable");
+    EXPECT_EQ(withShares.row.at("passes"), plain.row.at("passes"));
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 // The proportional update and its rounding.
 
+#include "scale_cell.h"
 #include "stromarix/volume_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace stromarix;
@@ -138,5 +140,46 @@ INSTANTIATE_TEST_SUITE_P(
         Rounded{"NegativeLargeHalf", ext(true, 0x8000000000000003u, -1),
                 -((std::int64_t{1} << 62) + 2)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ScaleCell's own worked cases, and random ones against ScaleCell itself.
+TEST(ScaleCellWide, GivesWhatScaleCellGivesOn32Bits)
+{
+    EXPECT_EQ(ScaleCellWide(7, 6, 99), 115);
+    EXPECT_EQ(ScaleCellWide(5, 2, 1), 2);
+    EXPECT_EQ(ScaleCellWide(1, 6, 3), 0);
+    EXPECT_EQ(ScaleCellWide(-5, 2, 1), -2);
+    EXPECT_EQ(ScaleCellWide(INT32_MIN, -1, INT32_MIN), ScaleCell(INT32_MIN, -1, INT32_MIN));
+    std::mt19937_64 rng(12);
+    for (int bits : {4, 8, 16, 31}) {
+        std::uniform_int_distribution<std::int32_t> v(-(1 << (bits - 1)), (1 << (bits - 1)) - 1);
+        for (int i = 0; i < 200000; ++i) {
+            const std::int32_t t = v(rng);
+            const std::int32_t s = v(rng);
+            const std::int32_t x = v(rng);
+            if (s == 0)
+                continue;
+            ASSERT_EQ(ScaleCellWide(t, s, x), ScaleCell(t, s, x)) << t << " " << s << " " << x;
+        }
+    }
+}
+
+TEST(ScaleCellWide, FailsAsScaleCellDoesAndBeyond64Bits)
+{
+    EXPECT_THROW(ScaleCellWide(5, 0, 3), ArithmeticError);
+    try {
+        ScaleCellWide(0, 0, 3);
+        ADD_FAILURE();
+    } catch (const ArithmeticError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+    try {
+        ScaleCellWide(INT32_MAX, 1, std::int64_t{1} << 40);
+        ADD_FAILURE();
+    } catch (const ArithmeticError& e) {
+        EXPECT_STREQ(e.what(), "Floating point overflow");
+    }
+    // Wide sums and values, exact quotient well away from a half.
+    EXPECT_EQ(ScaleCellWide(1000, std::int64_t{3} << 40, std::int64_t{1} << 40), 333);
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 // ScaleCell against the x87 unit itself, where the build's long double is the
 // 80-bit format. Shared by the unit test and the long run (x87-long).
 
+#include "scale_cell.h"
 #include "stromarix/volume_sheet.h"
 
 #include <cfloat>
@@ -26,6 +27,28 @@ struct Triple {
     std::int32_t sum;
     std::int32_t value;
 };
+
+// The wide family: a 32-bit entry over sums and values of up to 63 bits, as
+// weighted exit totals give.
+__extension__ typedef __int128 I128;
+
+struct WideTriple {
+    std::int32_t target;
+    std::int64_t sum;
+    std::int64_t value;
+};
+
+#if STROMARIX_HAVE_X87
+inline std::int64_t x87ScaleCell(const WideTriple& t)
+{
+    volatile long double target = t.target;
+    volatile long double sum = t.sum;
+    volatile long double value = t.value;
+    volatile long double quotient = target / sum;
+    volatile long double product = quotient * value;
+    return std::llrintl(product);
+}
+#endif
 
 #if STROMARIX_HAVE_X87
 // Quotient and product each go through memory as 80-bit values, so nothing is
@@ -110,7 +133,65 @@ public:
         }
     }
 
+    // Sums and values of any size up to 62 bits, either sign.
+    WideTriple wideRandom()
+    {
+        const Triple t = random();
+        return WideTriple{t.target, wideOperand(), wideOperand()};
+    }
+
+    // target * value / sum within a few 2 * sum-ths of k + 1/2, with sums and
+    // values well beyond 32 bits: value = d / (2 * target) modulo sum.
+    WideTriple wideNearHalf()
+    {
+        for (;;) {
+            const auto sum =
+                static_cast<std::int64_t>(wideBits(static_cast<int>(pick(33, 61))) | 1);
+            const auto target = static_cast<std::int64_t>(ofBits(static_cast<int>(pick(1, 31))));
+            if (std::gcd(target, sum) != 1)
+                continue;
+            const std::int64_t d = static_cast<std::int64_t>(pick(0, 7)) * 2 - 7;
+            const I128 inverse = inverseModulo128(2 * target % sum, sum);
+            const I128 residue = ((d % sum) + sum) % sum;
+            auto value = static_cast<std::int64_t>(residue * inverse % sum);
+            if (value == 0)
+                continue;
+            const std::int64_t room = (std::int64_t{1} << 62) / sum;
+            value +=
+                static_cast<std::int64_t>(m_rng() % static_cast<std::uint64_t>(room + 1)) * sum;
+            const std::uint64_t signs = m_rng();
+            return WideTriple{static_cast<std::int32_t>((signs & 1) ? -target : target),
+                              (signs & 2) ? -sum : sum, (signs & 4) ? -value : value};
+        }
+    }
+
 private:
+    std::int64_t wideOperand()
+    {
+        if (m_rng() % 64 == 0)
+            return 0;
+        const auto m = static_cast<std::int64_t>(wideBits(static_cast<int>(pick(1, 62))));
+        return (m_rng() & 1) != 0 ? -m : m;
+    }
+
+    // A number of exactly `bits` bits, 1 <= bits <= 62.
+    std::uint64_t wideBits(int bits)
+    {
+        const auto top = std::uint64_t{1} << (bits - 1);
+        return top | (m_rng() & (top - 1));
+    }
+
+    static I128 inverseModulo128(I128 a, I128 m)
+    {
+        I128 r0 = m, r1 = a, s0 = 0, s1 = 1;
+        while (r1 != 0) {
+            const I128 q = r0 / r1;
+            r0 = std::exchange(r1, r0 - q * r1);
+            s0 = std::exchange(s1, s0 - q * s1);
+        }
+        return ((s0 % m) + m) % m;
+    }
+
     // A number of exactly `bits` bits, 1 <= bits <= 31.
     std::uint32_t ofBits(int bits)
     {
@@ -164,6 +245,29 @@ inline Comparison compareWithX87(std::uint64_t count, const std::function<Triple
         if (ScaleCell(t.target, t.sum, t.value) != x87ScaleCell(t)) {
             if (c.mismatches == 0)
                 c.first = t;
+            ++c.mismatches;
+        }
+    }
+    return c;
+}
+
+// The same for the wide family. Results of 2^63 or more are not compared:
+// the x87 unit cannot round them to an integer, and ScaleCellWide refuses them.
+inline Comparison compareWideWithX87(std::uint64_t count, const std::function<WideTriple()>& next)
+{
+    Comparison c;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const WideTriple t = next();
+        if (t.sum == 0)
+            continue;
+        const long double size = std::fabs(static_cast<long double>(t.target) / t.sum * t.value);
+        if (size >= 9.2e18L)
+            continue;
+        ++c.compared;
+        if (ScaleCellWide(t.target, t.sum, t.value) != x87ScaleCell(t)) {
+            if (c.mismatches == 0)
+                c.first = Triple{t.target, static_cast<std::int32_t>(t.sum),
+                                 static_cast<std::int32_t>(t.value)};
             ++c.mismatches;
         }
     }

@@ -45,6 +45,57 @@ INSTANTIATE_TEST_SUITE_P(X87, AgreesWithX87,
                                            Family{"NearHalf", 200000, &TripleSource::nearHalf}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct WideFamily {
+    const char* name;
+    std::uint64_t count;
+    WideTriple (TripleSource::*next)();
+};
+
+void PrintTo(const WideFamily& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WideAgreesWithX87 : public ::testing::TestWithParam<WideFamily> {};
+
+TEST_P(WideAgreesWithX87, NoMismatch)
+{
+#if STROMARIX_HAVE_X87
+    const WideFamily& f = GetParam();
+    TripleSource source(0x31de0000u + f.count);
+    const Comparison c = compareWideWithX87(f.count, [&] { return (source.*f.next)(); });
+    EXPECT_GT(c.compared, f.count / 4);
+    EXPECT_EQ(c.mismatches, 0u) << "first: ScaleCellWide(" << c.first.target << ", ...)";
+#else
+    GTEST_SKIP() << "long double is not the x87 format in this build";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X87, WideAgreesWithX87,
+    ::testing::Values(WideFamily{"WideRandom", 500000, &TripleSource::wideRandom},
+                      WideFamily{"WideNearHalf", 200000, &TripleSource::wideNearHalf}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(X87, WideNearHalfTriplesMissAHalfByLittle)
+{
+    TripleSource source(3);
+    for (int i = 0; i < 10000; ++i) {
+        const WideTriple t = source.wideNearHalf();
+        const Int128 sum = t.sum < 0 ? -static_cast<Int128>(t.sum) : t.sum;
+        ASSERT_GT(sum, Int128{1} << 32);
+        // 2 * target * value modulo sum lies within 7 of 0, not on it: the
+        // exact quotient is that close to a half.
+        const Int128 twice = (static_cast<Int128>(t.target) * 2 % sum) * (t.value % sum) % sum;
+        Int128 rest = twice % sum;
+        if (rest < 0)
+            rest += sum;
+        ASSERT_TRUE(rest <= 7 || sum - rest <= 7)
+            << t.target << " " << static_cast<long long>(t.sum);
+        ASSERT_NE(rest, 0);
+    }
+}
+
 // The generators must really produce what they claim, or the comparison
 // above would prove less than it says.
 TEST(X87, ExactHalfTriplesLieOnAHalf)
@@ -83,7 +134,7 @@ TEST(X87, NearHalfTriplesMissAHalfByLittle)
 TEST(X87, TheClassicCase)
 {
 #if STROMARIX_HAVE_X87
-    EXPECT_EQ(x87ScaleCell({7, 6, 99}), 115);
+    EXPECT_EQ(x87ScaleCell(Triple{7, 6, 99}), 115);
     EXPECT_EQ(ScaleCell(7, 6, 99), 115);
 #else
     GTEST_SKIP() << "long double is not the x87 format in this build";

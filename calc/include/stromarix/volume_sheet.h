@@ -119,6 +119,9 @@ constexpr std::array<Cell, 3> movementsInto(Arm destination) noexcept
     return {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft};
 }
 
+// The order in which the exit half-pass and "Toedelen" take the destinations.
+inline constexpr std::array<Arm, 4> kDestinationOrder{Arm::North, Arm::West, Arm::South, Arm::East};
+
 // The twelve movement cells in sheet order (East right ... North left).
 constexpr std::array<Cell, 12> movementCells() noexcept
 {
@@ -128,6 +131,30 @@ constexpr std::array<Cell, 12> movementCells() noexcept
         for (Cell c : movementsFrom(a))
             cells[i++] = c;
     return cells;
+}
+inline constexpr std::array<Cell, 12> kMovementCells = movementCells();
+
+constexpr bool isMovementCell(Cell c) noexcept
+{
+    return isVolumeCell(c) && index(c) % 5 != 0 && index(c) % 5 != 4;
+}
+
+// A movement cell's place in sheet order (EastRight 0 ... NorthLeft 11), and
+// back. Files and tables of twelve are in this order.
+constexpr std::size_t movementIndex(Cell movement) noexcept
+{
+    return static_cast<std::size_t>(index(movement) / 5 * 3 + index(movement) % 5 - 1);
+}
+constexpr Cell movementAt(std::size_t m) noexcept
+{
+    return kMovementCells[m];
+}
+
+// The arm the right (0), straight (1) and left (2) turn from `origin` lead
+// to: traffic keeps to the right, so right turns reach the arm before.
+constexpr Arm destination(Arm origin, int turn) noexcept
+{
+    return static_cast<Arm>((static_cast<int>(origin) + 3 - turn) % 4);
 }
 
 // "EastIn", "EastRightDiff" etc.; the names are stable and used in files.
@@ -161,18 +188,6 @@ std::optional<std::int32_t> parseInteger(std::string_view text) noexcept;
 // with exact integer arithmetic so that every platform gives the same result.
 // Throws ArithmeticError for a zero sum.
 std::int64_t ScaleCell(std::int32_t target, std::int32_t sum, std::int32_t value);
-
-// An exact extended-precision number: (-1)^negative * significand * 2^exponent,
-// with the significand's top bit set unless the number is zero.
-struct Extended {
-    bool negative = false;
-    std::uint64_t significand = 0;
-    int exponent = 0;
-};
-
-// Nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). The value
-// must fit in 64 bits, as every product of ScaleCell does.
-std::int64_t RoundHalfEven(const Extended& x) noexcept;
 
 // The 28 cells. Each keeps its text and, beside it, the text's value, so a
 // Read of an unchanged cell costs no parsing.

@@ -1,7 +1,4 @@
-#include "geh.h"
-
-#include <cmath>
-#include <cstdio>
+#include "format.h"
 
 namespace stromarix::batch {
 
@@ -65,30 +62,30 @@ void appendTwoDecimals(std::string& out, double value, char decimalSign)
     out.append(text, putTwoDecimals(text, value, decimalSign));
 }
 
-void GehTally::add(const GehTally& other) noexcept
-{
-    counted += other.counted;
-    under += other.under;
-    for (std::size_t i = 0; i < 3; ++i) {
-        kindCounted[i] += other.kindCounted[i];
-        kindUnder[i] += other.kindUnder[i];
-    }
-}
-
 std::string percent(std::int64_t part, std::int64_t whole)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f",
-                  whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
-    return text;
+    if (whole <= 0 || part <= 0)
+        return "0.0";
+    // Tenths of a percent, to nearest, halves up: part and whole are counts.
+    __extension__ typedef unsigned __int128 U128;
+    const auto p = static_cast<U128>(part);
+    const auto w = static_cast<U128>(whole);
+    auto tenths = static_cast<std::int64_t>((p * 2000 + w) / (2 * w));
+    // What is printed must not contradict the verdict: not all is never
+    // 100.0, and a share below the aim never reads as the aim.
+    if (part < whole && tenths >= 1000)
+        tenths = 999;
+    if (100 * p < kGehAimPercent * w && tenths >= 10 * kGehAimPercent)
+        tenths = 10 * kGehAimPercent - 1;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::string describeTally(const GehTally& t)
 {
-    const bool meets = t.counted > 0 && 100 * t.under >= 85 * t.counted;
     return "GEH under 5 for " + std::to_string(t.under) + " of " + std::to_string(t.counted) +
            " counted movements (" + percent(t.under, t.counted) +
-           " %): " + (meets ? "meets" : "below") + " the 85 % aim";
+           " %): " + (t.meetsAim() ? "meets" : "below") + " the " + std::to_string(kGehAimPercent) +
+           " % aim";
 }
 
 } // namespace stromarix::batch

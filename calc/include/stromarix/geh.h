@@ -8,11 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <string>
 
-namespace stromarix::batch {
+namespace stromarix {
 
 inline constexpr double kGehLimit = 5.0;
+// The share of counted movements under the limit that practice asks for.
+inline constexpr int kGehAimPercent = 85;
 
 // nullopt where it is not defined (M + C at or below 0, except both 0,
 // which agree perfectly: 0).
@@ -39,15 +40,6 @@ inline bool gehUnderLimit(double estimate, double count) noexcept
     return 2 * d * d < kGehLimit * kGehLimit * sum;
 }
 
-// Appends a value of 0 or more with two decimals, halves rounded up, and the
-// given decimal sign ("1.25", or "1,25" for files separated by semicolons).
-void appendTwoDecimals(std::string& out, double value, char decimalSign);
-
-// The same written at `p`, which has room for kTwoDecimalsMax characters;
-// returns the end.
-inline constexpr std::size_t kTwoDecimalsMax = 24;
-char* putTwoDecimals(char* p, double value, char decimalSign) noexcept;
-
 // Counted movements and those under the limit, in all and by kind of turn
 // (right, straight, left).
 struct GehTally {
@@ -66,14 +58,20 @@ struct GehTally {
         under += u;
         kindUnder[static_cast<std::size_t>(turn)] += u;
     }
-    void add(const GehTally& other) noexcept;
+    void add(const GehTally& other) noexcept
+    {
+        counted += other.counted;
+        under += other.under;
+        for (std::size_t i = 0; i < 3; ++i) {
+            kindCounted[i] += other.kindCounted[i];
+            kindUnder[i] += other.kindUnder[i];
+        }
+    }
+    // At least kGehAimPercent of the counted movements under the limit.
+    bool meetsAim() const noexcept
+    {
+        return counted > 0 && 100 * under >= kGehAimPercent * counted;
+    }
 };
 
-// "GEH under 5 for 812 of 1000 counted movements (81.2 %): below the 85 % aim";
-// the aim is met at 85 % and above.
-std::string describeTally(const GehTally& tally);
-
-// 81.2 for 812 of 1000, with one decimal; 0 when nothing was counted.
-std::string percent(std::int64_t part, std::int64_t whole);
-
-} // namespace stromarix::batch
+} // namespace stromarix

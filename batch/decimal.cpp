@@ -1,0 +1,126 @@
+#include "decimal.h"
+
+#include <array>
+
+namespace stromarix::batch {
+
+namespace {
+
+// Trailing zeros after the point say nothing; dropping them keeps the scale,
+// and with it the lined-up numbers, small.
+Decimal withoutTrailingZeros(std::int64_t units, int scale) noexcept
+{
+    while (scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --scale;
+    }
+    return Decimal{units, scale};
+}
+
+} // namespace
+
+DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits,
+                                       std::int64_t units, bool commaDecimal, Decimal& out) noexcept
+{
+    // Plain decimals ("12.5"): at most nine characters, so at most nine
+    // digits on either side; the same as the general reading gives.
+    if (text.size() <= kMaxDecimalDigits && digits < text.size() && text.size() > 1 &&
+        (text[digits] == '.' || (text[digits] == ',' && commaDecimal))) {
+        std::size_t i = digits + 1;
+        for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
+            units = units * 10 + (text[i] - '0');
+        if (i == text.size()) {
+            out = withoutTrailingZeros(units, static_cast<int>(i - digits - 1));
+            return DecimalProblem::None;
+        }
+    }
+    return parseDecimalText(text, commaDecimal, out);
+}
+
+DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decimal& out) noexcept
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.empty())
+        return DecimalProblem::Empty;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::int64_t units = 0;
+    int whole = 0;    // significant digits before the decimal sign
+    int fraction = 0; // digits after it
+    bool digits = false;
+    bool point = false;
+    bool nonzero = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                if (++fraction > kMaxDecimalDigits)
+                    return DecimalProblem::TooManyDigits;
+            } else if (units != 0 || c != '0') {
+                if (++whole > kMaxDecimalDigits)
+                    return DecimalProblem::TooManyDigits;
+            }
+            units = units * 10 + (c - '0');
+            nonzero = nonzero || c != '0';
+        } else if ((c == '.' || (c == ',' && commaDecimal)) && !point) {
+            point = true;
+        } else {
+            return DecimalProblem::NotANumber;
+        }
+    }
+    if (!digits)
+        return DecimalProblem::NotANumber;
+    if (negative && nonzero)
+        return DecimalProblem::Negative;
+    out = withoutTrailingZeros(units, fraction);
+    return DecimalProblem::None;
+}
+
+std::string_view describe(DecimalProblem problem) noexcept
+{
+    switch (problem) {
+    case DecimalProblem::None:
+        break;
+    case DecimalProblem::Empty:
+        return "is empty";
+    case DecimalProblem::NotANumber:
+        return "is not a number";
+    case DecimalProblem::Negative:
+        return "is negative";
+    case DecimalProblem::TooManyDigits:
+        return "has more than nine digits before or after the decimal point";
+    }
+    return "";
+}
+
+std::optional<Turns> parseTurns(std::string_view text, std::string& error)
+{
+    Turns turns;
+    constexpr std::array<std::string_view, 3> kNames{"right", "straight", "left"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t comma = text.find(',');
+        const bool last = i == 2;
+        if (last != (comma == std::string_view::npos)) {
+            error = "give three numbers, right, straight and left, separated by commas";
+            return std::nullopt;
+        }
+        const std::string_view part = last ? text : text.substr(0, comma);
+        const DecimalProblem p = parseDecimal(part, false, turns[i]);
+        if (p != DecimalProblem::None) {
+            error = "the " + std::string(kNames[i]) + " value '" + std::string(part) + "' " +
+                    std::string(describe(p));
+            return std::nullopt;
+        }
+        if (!last)
+            text.remove_prefix(comma + 1);
+    }
+    return turns;
+}
+
+} // namespace stromarix::batch

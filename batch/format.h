@@ -1,0 +1,32 @@
+#pragma once
+
+// Numbers as the batch program writes them: GEH values with two decimals,
+// percentages, and the GEH verdict of the summary.
+
+#include <stromarix/geh.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace stromarix::batch {
+
+// Appends a value of 0 or more with two decimals, halves rounded up, and the
+// given decimal sign ("1.25", or "1,25" for files separated by semicolons).
+void appendTwoDecimals(std::string& out, double value, char decimalSign);
+
+// The same written at `p`, which has room for kTwoDecimalsMax characters;
+// returns the end.
+inline constexpr std::size_t kTwoDecimalsMax = 24;
+char* putTwoDecimals(char* p, double value, char decimalSign) noexcept;
+
+// 81.2 for 812 of 1000: one decimal, to nearest, except that a share below
+// the aim never reads as the aim (1699 of 2000 is 84.9, not 85.0) and a
+// share below all never as 100.0; 0.0 when nothing was counted.
+std::string percent(std::int64_t part, std::int64_t whole);
+
+// "GEH under 5 for 812 of 1000 counted movements (81.2 %): below the 85 % aim";
+// the aim is met at 85 % and above.
+std::string describeTally(const GehTally& tally);
+
+} // namespace stromarix::batch

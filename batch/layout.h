@@ -1,0 +1,68 @@
+#pragma once
+
+// The input's columns matched to the sheet's cells, shares and counts by
+// name, and the output's columns: the input's, then the results it lacks.
+
+#include <stromarix/volume_sheet.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stromarix::batch {
+
+inline constexpr std::string_view kShareSuffix = "Share";
+inline constexpr std::string_view kCountSuffix = "Count";
+inline constexpr std::string_view kGehSuffix = "GEH";
+
+// "EastRightShare" and the like.
+std::string columnName(Cell c, std::string_view suffix);
+
+inline constexpr std::array<std::string_view, 4> kArmNames{"East", "South", "West", "North"};
+
+// Where each output column takes its value from.
+struct OutputColumn {
+    enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message, Geh, GehUnder5 };
+    Kind kind = Kind::Input;
+    Cell cell = Cell::EastIn; // for Kind::Cell, and the movement for Kind::Geh
+    int input = -1;           // the input column it replaces, or -1 when added
+    // For Kind::Input: this and the following columns that carry the input's
+    // next columns in order, which a plain record copies in one go.
+    std::size_t run = 1;
+};
+
+// The input's columns matched to the sheet, and the output's columns.
+class Layout {
+public:
+    // Fails with a message that says what to fix (a missing or doubled column).
+    static Layout fromHeader(const std::vector<std::string>& header, std::string& error);
+
+    std::size_t inputColumns() const noexcept { return m_inputColumns; }
+    // The input column of a cell, or -1.
+    int column(Cell c) const noexcept { return m_column[static_cast<std::size_t>(index(c))]; }
+    // The input columns of the shares and counts of the twelve movements (in
+    // sheet order), or -1.
+    int shareColumn(std::size_t movement) const noexcept { return m_share[movement]; }
+    int countColumn(std::size_t movement) const noexcept { return m_count[movement]; }
+    bool hasMovements() const noexcept { return m_hasMovements; }
+    bool hasShares() const noexcept { return m_hasShares; }
+    bool hasCounts() const noexcept { return m_hasCounts; }
+    const std::vector<OutputColumn>& output() const noexcept { return m_output; }
+    const std::vector<std::string>& outputHeader() const noexcept { return m_outputHeader; }
+
+private:
+    std::size_t m_inputColumns = 0;
+    std::array<int, kCellCount> m_column{};
+    std::array<int, 12> m_share{};
+    std::array<int, 12> m_count{};
+    bool m_hasMovements = false;
+    bool m_hasShares = false;
+    bool m_hasCounts = false;
+    std::vector<OutputColumn> m_output;
+    std::vector<std::string> m_outputHeader;
+};
+
+} // namespace stromarix::batch

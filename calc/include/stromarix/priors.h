@@ -1,0 +1,107 @@
+#pragma once
+
+// What is known of the turns before "Kalibreren", and the one rule by which
+// every arm's movements start: typed by the user, split by turn shares, or
+// the entry spread over the other arms by exit totals times turn weights.
+// Equal weights are exactly "Toedelen".
+
+#include "stromarix/volume_sheet.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace stromarix {
+
+// A non-negative decimal number as written: units / 10^scale, with at most
+// nine digits before and nine after the decimal sign, so that three numbers
+// lined up on one scale still add up within 64 bits.
+struct Decimal {
+    std::int64_t units = 0;
+    int scale = 0;
+};
+inline constexpr int kMaxDecimalDigits = 9;
+
+// Right, straight, left: the shares or weights of one arm's three turns.
+using Turns = std::array<Decimal, 3>;
+
+// The entry times each share, the shares scaled to sum to 100 %, rounded
+// half to even. Shares that are all 0 give 0.
+std::array<std::int64_t, 3> splitEntry(std::int32_t entry, const Turns& shares) noexcept;
+
+// Turn weights as whole numbers with no common factor, so that equal
+// weights, however written, are (1, 1, 1).
+struct TurnWeights {
+    std::array<std::int64_t, 3> w{1, 1, 1}; // right, straight, left
+
+    // A weight times a 32-bit exit total, three of them summed, must fit
+    // 64 bits.
+    static constexpr std::int64_t kMax = std::int64_t{1} << 30;
+
+    bool unit() const noexcept { return w[0] == 1 && w[1] == 1 && w[2] == 1; }
+    // Positive weights, each at most kMax once divided by their common
+    // factor; nullopt otherwise.
+    static std::optional<TurnWeights> from(const Turns& turns) noexcept;
+};
+
+// The first estimate of one arm's movements: its entry spread over the three
+// other arms in proportion to exit total times the weight of the turn that
+// reaches them; an arm whose exit is 0 or below gets nothing. Unit weights
+// give "Toedelen"'s values, with its 32-bit divisor. Reads the sheet only;
+// throws as ScaleCell does.
+std::array<std::int64_t, 3> weightedEstimate(const VolumeSheet& sheet, Arm origin,
+                                             const TurnWeights& weights);
+
+// How an arm's movements start.
+enum class ArmStart : std::uint8_t {
+    Typed,    // as the movement cells hold them
+    Shares,   // the arm's own turn shares
+    Split,    // one split for every arm
+    Weighted, // turn weights; unit weights are "Toedelen"
+};
+
+struct StartPlan {
+    std::array<ArmStart, 4> arms{ArmStart::Weighted, ArmStart::Weighted, ArmStart::Weighted,
+                                 ArmStart::Weighted};
+    std::array<Turns, 4> shares{}; // for ArmStart::Shares
+    Turns split{};                 // for ArmStart::Split
+    TurnWeights weights;           // for ArmStart::Weighted
+
+    bool anyTyped() const noexcept;
+    // Every arm starts as "Toedelen" starts it.
+    bool toedelen() const noexcept;
+};
+
+// How an arm starts, from what is known of it: movement values typed (and
+// kept, unless only a first estimate is asked for), its own shares, or else
+// the split or weights every arm without either gets.
+ArmStart chooseStart(bool typed, bool shares, bool split, bool replaceTyped) noexcept;
+
+// Shares that cannot split an entry: all 0 while the entry is not.
+class StartError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the starting movements of every arm that is not Typed, as
+// "Toedelen" does: the arm's cells to 0 first, then the estimates into each
+// destination in the order North, West, South, East. Into an arm whose exit
+// total is 0 or below nothing starts, so its zeros, and the differences,
+// show where traffic cannot go. A split or weighted arm left with nothing
+// while its entry is not 0 (shares that lead only into such arms, an entry
+// rounded away) starts from what "Toedelen" gives it. The differences are
+// the caller's: "Toedelen" brings them up to date at once, while typed
+// movements go to "Kalibreren" as they are. Throws StartError,
+// ConversionError or ArithmeticError.
+void StartMovements(VolumeSheet& sheet, const StartPlan& plan);
+
+// Why the calibration met 0/0 on typed movements: the totals of 0 that
+// starting movements lead into or leave from, e.g. "NorthOut is 0 but
+// starting movements lead into it: EastRight 5, WestLeft 3". Empty when
+// there is no such total. `start` holds the twelve movements in sheet order
+// as they were before the calibration.
+std::string explainZeroTotals(const VolumeSheet& sheet, const std::array<std::int32_t, 12>& start);
+
+} // namespace stromarix

@@ -1,0 +1,305 @@
+#include "stromarix/priors.h"
+
+#include "stromarix/calculation.h"
+
+#include "scale_cell.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace stromarix {
+
+namespace {
+
+constexpr std::int64_t kPow10[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000LL,
+                                   100000000000LL,
+                                   1000000000000LL,
+                                   10000000000000LL,
+                                   100000000000000LL,
+                                   1000000000000000LL,
+                                   10000000000000000LL,
+                                   100000000000000000LL,
+                                   1000000000000000000LL};
+
+// The three numbers on one scale.
+std::array<std::int64_t, 3> lineUp(const Turns& t) noexcept
+{
+    const int scale = std::max({t[0].scale, t[1].scale, t[2].scale});
+    std::array<std::int64_t, 3> v{};
+    for (std::size_t i = 0; i < 3; ++i)
+        v[i] = t[i].units * kPow10[scale - t[i].scale];
+    return v;
+}
+
+std::uint64_t magnitude(std::int64_t v) noexcept
+{
+    return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+// round(n / d) for 0 <= n, 0 < d, ties to even.
+template <typename Unsigned> Unsigned roundedQuotient(Unsigned n, Unsigned d) noexcept
+{
+    const Unsigned q = n / d;
+    const Unsigned r = n % d;
+    // 2r against d without overflow: r < d.
+    return q + ((r > d - r || (r == d - r && (q & 1) != 0)) ? 1 : 0);
+}
+
+std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
+{
+    // An entry times a share of a few digits: a narrower division is faster.
+    if ((n | d) <= std::numeric_limits<std::uint32_t>::max())
+        return roundedQuotient(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(d));
+    return roundedQuotient(n, d);
+}
+
+// Sums of cells are 32-bit two's complement and may wrap.
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) noexcept
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The turn from `origin` that leads to `destination`: 0 right, 1 straight, 2 left.
+constexpr std::size_t turnTo(Arm origin, Arm destination) noexcept
+{
+    return static_cast<std::size_t>((static_cast<int>(origin) + 3 - static_cast<int>(destination)) %
+                                    4);
+}
+
+struct Share {
+    Cell movement;
+    Arm origin;
+    std::array<Arm, 3> divisor; // the exits of the arms other than the origin, in reading order
+};
+
+// "Toedelen"'s twelve shares in the order they run, destinations as in
+// kDestinationOrder.
+constexpr std::array<std::array<Share, 3>, 4> kShares{{
+    {{{Cell::EastRight, Arm::East, {Arm::South, Arm::West, Arm::North}},
+      {Cell::SouthStraight, Arm::South, {Arm::East, Arm::West, Arm::North}},
+      {Cell::WestLeft, Arm::West, {Arm::East, Arm::North, Arm::South}}}},
+    {{{Cell::EastStraight, Arm::East, {Arm::South, Arm::West, Arm::North}},
+      {Cell::SouthLeft, Arm::South, {Arm::East, Arm::West, Arm::North}},
+      {Cell::NorthRight, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
+    {{{Cell::EastLeft, Arm::East, {Arm::South, Arm::West, Arm::North}},
+      {Cell::WestRight, Arm::West, {Arm::East, Arm::South, Arm::North}},
+      {Cell::NorthStraight, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
+    {{{Cell::SouthRight, Arm::South, {Arm::East, Arm::West, Arm::North}},
+      {Cell::WestStraight, Arm::West, {Arm::East, Arm::South, Arm::North}},
+      {Cell::NorthLeft, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
+}};
+
+// One share of the estimate: the origin's entry times the weighted exit of
+// the destination over the weighted exits of every arm but the origin.
+// Unit weights sum the exits in 32 bits, wrapping, as "Toedelen" does.
+std::int64_t weightedShare(const VolumeSheet& sheet, const Share& s, Arm destination,
+                           const TurnWeights& weights)
+{
+    if (weights.unit()) {
+        std::int32_t divisor = 0;
+        for (Arm a : s.divisor)
+            divisor = wrapAdd(divisor, sheet.Read(outCell(a)));
+        const std::int32_t target = sheet.Read(inCell(s.origin));
+        return ScaleCell(target, divisor, sheet.Read(outCell(destination)));
+    }
+    std::int64_t divisor = 0;
+    for (Arm a : s.divisor)
+        divisor += sheet.Read(outCell(a)) * weights.w[turnTo(s.origin, a)];
+    const std::int32_t target = sheet.Read(inCell(s.origin));
+    return ScaleCellWide(target, divisor,
+                         sheet.Read(outCell(destination)) *
+                             weights.w[turnTo(s.origin, destination)]);
+}
+
+void writeArm(VolumeSheet& sheet, Arm a, const std::array<std::int64_t, 3>& values)
+{
+    const std::array<Cell, 3> cells = movementsFrom(a);
+    for (std::size_t turn = 0; turn < 3; ++turn)
+        sheet.Write(cells[turn], values[turn]);
+}
+
+constexpr std::array<std::int64_t, 3> kNothing{};
+
+} // namespace
+
+std::array<std::int64_t, 3> splitEntry(std::int32_t entry, const Turns& shares) noexcept
+{
+    const std::array<std::int64_t, 3> v = lineUp(shares);
+    const U128 total = static_cast<U128>(v[0]) + static_cast<U128>(v[1]) + static_cast<U128>(v[2]);
+    std::array<std::int64_t, 3> out{};
+    if (total == 0)
+        return out;
+    const std::uint64_t e = magnitude(entry);
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::uint64_t product = 0;
+        // In 64 bits where the numbers allow (shares with a few decimals):
+        // the 128-bit division is many times slower.
+        const auto m = static_cast<std::int64_t>(
+            total <= std::numeric_limits<std::uint64_t>::max() &&
+                    !__builtin_mul_overflow(e, static_cast<std::uint64_t>(v[i]), &product)
+                ? roundedQuotient64(product, static_cast<std::uint64_t>(total))
+                : roundedQuotient(static_cast<U128>(e) * static_cast<U128>(v[i]), total));
+        out[i] = entry < 0 ? -m : m;
+    }
+    return out;
+}
+
+std::optional<TurnWeights> TurnWeights::from(const Turns& turns) noexcept
+{
+    std::array<std::int64_t, 3> v = lineUp(turns);
+    if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0)
+        return std::nullopt;
+    const std::int64_t g = std::gcd(std::gcd(v[0], v[1]), v[2]);
+    TurnWeights w;
+    for (std::size_t i = 0; i < 3; ++i) {
+        w.w[i] = v[i] / g;
+        if (w.w[i] > kMax)
+            return std::nullopt;
+    }
+    return w;
+}
+
+std::array<std::int64_t, 3> weightedEstimate(const VolumeSheet& sheet, Arm origin,
+                                             const TurnWeights& weights)
+{
+    std::array<std::int64_t, 3> out{};
+    for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
+        const Arm destination = kDestinationOrder[d];
+        if (destination == origin || sheet.Read(outCell(destination)) <= 0)
+            continue;
+        for (const Share& s : kShares[d])
+            if (s.origin == origin)
+                out[turnTo(origin, destination)] = weightedShare(sheet, s, destination, weights);
+    }
+    return out;
+}
+
+bool StartPlan::anyTyped() const noexcept
+{
+    return std::ranges::any_of(arms, [](ArmStart s) { return s == ArmStart::Typed; });
+}
+
+bool StartPlan::toedelen() const noexcept
+{
+    return weights.unit() &&
+           std::ranges::all_of(arms, [](ArmStart s) { return s == ArmStart::Weighted; });
+}
+
+ArmStart chooseStart(bool typed, bool shares, bool split, bool replaceTyped) noexcept
+{
+    if (shares)
+        return ArmStart::Shares;
+    if (typed && !replaceTyped)
+        return ArmStart::Typed;
+    return split ? ArmStart::Split : ArmStart::Weighted;
+}
+
+void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
+{
+    auto startOf = [&plan](Arm a) { return plan.arms[static_cast<std::size_t>(a)]; };
+
+    for (Arm a : kArms) {
+        if (startOf(a) != ArmStart::Shares)
+            continue;
+        const Turns& t = plan.shares[static_cast<std::size_t>(a)];
+        if (t[0].units != 0 || t[1].units != 0 || t[2].units != 0)
+            continue;
+        const std::int32_t entry = sheet.Read(inCell(a));
+        if (entry != 0) {
+            const std::array<Cell, 3> cells = movementsFrom(a);
+            throw StartError(std::string(cellName(cells[0])) + "Share, " +
+                             std::string(cellName(cells[1])) + "Share and " +
+                             std::string(cellName(cells[2])) + "Share are all 0 while " +
+                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
+        }
+    }
+
+    for (Arm a : kArms)
+        if (startOf(a) != ArmStart::Typed)
+            writeArm(sheet, a, kNothing);
+
+    for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
+        const Arm destination = kDestinationOrder[d];
+        if (sheet.Read(outCell(destination)) <= 0)
+            continue;
+        for (const Share& s : kShares[d])
+            if (startOf(s.origin) == ArmStart::Weighted)
+                sheet.Write(s.movement, weightedShare(sheet, s, destination, plan.weights));
+    }
+
+    const TurnWeights toedelen;
+    for (Arm a : kArms) {
+        const ArmStart start = startOf(a);
+        if (start == ArmStart::Typed || (start == ArmStart::Weighted && plan.weights.unit()))
+            continue;
+        std::array<std::int64_t, 3> values{};
+        const std::int32_t entry = sheet.Read(inCell(a));
+        if (start == ArmStart::Weighted) {
+            for (std::size_t turn = 0; turn < 3; ++turn) {
+                std::int32_t v = 0;
+                (void)sheet.TryRead(movementsFrom(a)[turn], v);
+                values[turn] = v;
+            }
+        } else {
+            values = splitEntry(entry, start == ArmStart::Shares
+                                           ? plan.shares[static_cast<std::size_t>(a)]
+                                           : plan.split);
+            for (int turn = 0; turn < 3; ++turn)
+                if (sheet.Read(outCell(destination(a, turn))) <= 0)
+                    values[static_cast<std::size_t>(turn)] = 0;
+        }
+        if (entry != 0 && values == kNothing)
+            values = weightedEstimate(sheet, a, toedelen);
+        writeArm(sheet, a, values);
+    }
+}
+
+void Distribute(VolumeSheet& sheet)
+{
+    StartMovements(sheet, StartPlan{});
+    UpdateDifferences(sheet);
+}
+
+std::string explainZeroTotals(const VolumeSheet& sheet, const std::array<std::int32_t, 12>& start)
+{
+    auto startOf = [&start](Cell c) { return start[movementIndex(c)]; };
+    std::string text;
+    auto add = [&](Cell total, const std::array<Cell, 3>& cells, std::string_view how) {
+        std::int32_t value = 0;
+        if (!sheet.TryRead(total, value) || value != 0)
+            return;
+        std::vector<Cell> moving;
+        for (Cell c : cells)
+            if (startOf(c) != 0)
+                moving.push_back(c);
+        if (moving.empty())
+            return;
+        std::string list;
+        for (std::size_t i = 0; i < moving.size(); ++i)
+            list += (i == 0 ? "" : ", ") + std::string(cellName(moving[i])) + " " +
+                    std::to_string(startOf(moving[i]));
+        if (!text.empty())
+            text += "; ";
+        text += std::string(cellName(total)) + " is 0 but starting movements " + std::string(how) +
+                ": " + list;
+    };
+    for (Arm a : kArms)
+        add(outCell(a), movementsInto(a), "lead into it");
+    for (Arm a : kArms)
+        add(inCell(a), movementsFrom(a), "leave from it");
+    return text;
+}
+
+} // namespace stromarix
