@@ -65,9 +65,12 @@ uninstall=$stage/uninstall-files.nsh
 programs=$stage/program-files.nsh
 (cd "$folder" && find . -type f \( -name '*.exe' -o -name '*.dll' \) | LC_ALL=C sort |
     sed 's|^\./||; s|/|\\|g; s|.*|!insertmacro STROMARIX_PROGRAM_FILE "&"|') >"$programs"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$year" -DFOLDER="$folder" \
-    -DUNINSTALL_LIST="$uninstall" -DPROGRAM_LIST="$programs" -DOUTFILE="$dist/$name-setup.exe" \
-    -DICON="$icon" -DPANEL="$panel" "$here/stromarix.nsi"
+nsis() { makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$year" -DICON="$icon" \
+    -DPANEL="$panel" -DPROGRAM_LIST="$programs" "$@"; }
+nsis -DUNINSTALL_LIST="$uninstall" -DOUTFILE="$stage/uninstall.exe" "$here/uninstall.nsi"
+touch -d @"$SOURCE_DATE_EPOCH" "$stage/uninstall.exe"
+nsis -DFOLDER="$folder" -DUNINSTALLER="$stage/uninstall.exe" -DOUTFILE="$dist/$name-setup.exe" \
+    "$here/stromarix.nsi"
 touch -d @"$SOURCE_DATE_EPOCH" "$zip" "$dist/$name-setup.exe"
 
 # Nothing is signed: the sums let a user check a download (README, "Windows").

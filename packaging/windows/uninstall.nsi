@@ -1,0 +1,119 @@
+; The uninstaller, uninstall.exe in the program folder: removes every file,
+; folder and registry value the setup program made, and nothing else.
+; It is built as a program of its own rather than by the setup program, so
+; that it runs where it lies, without a copy in the temporary folder, and
+; "uninstall.exe /S" returns when the work is done, with its exit status: 0,
+; or EXIT_IN_USE when a program is running. Its own file and the emptied
+; folder, which Windows keeps while it runs, go a moment after it ends.
+; makensis -DVERSION=... -DYEAR=<copyright year> -DUNINSTALL_LIST=<file>
+;          -DPROGRAM_LIST=<file> -DOUTFILE=<uninstall.exe> -DICON=<stromarix.ico>
+;          -DPANEL=<side picture.bmp> uninstall.nsi
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+Name "Stromarix"
+Caption "Stromarix verwijderen"
+OutFile "${OUTFILE}"
+BrandingText "Stromarix ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1043 "ProductName" "Stromarix"
+VIAddVersionKey /LANG=1043 "CompanyName" "The Stromarix developers"
+VIAddVersionKey /LANG=1043 "LegalCopyright" "Copyright ${YEAR} The Stromarix developers"
+VIAddVersionKey /LANG=1043 "FileDescription" "Stromarix verwijderen"
+VIAddVersionKey /LANG=1043 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1043 "ProductVersion" "${VERSION}"
+
+!include "MUI2.nsh"
+
+!define MUI_ICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PANEL}"
+!define MUI_WELCOMEPAGE_TITLE "Stromarix verwijderen"
+!define MUI_WELCOMEPAGE_TEXT "Stromarix ${VERSION} wordt verwijderd uit $INSTDIR, met het \
+    item in het menu Start.$\r$\n$\r$\nBestanden die u zelf in die map hebt gezet, blijven \
+    staan.$\r$\n$\r$\nKlik op Verwijderen om door te gaan."
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ConfirmShow
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_HEADER_TEXT "Bezig met verwijderen"
+!define MUI_PAGE_HEADER_SUBTEXT "Een ogenblik geduld terwijl Stromarix wordt verwijderd."
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Verwijderen gereed"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Stromarix is van uw systeem verwijderd."
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "Verwijderen afgebroken"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "Er is niets veranderd."
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Dutch"
+
+!include "${__FILEDIR__}/common.nsh"
+
+LangString InUse ${LANG_DUTCH} "Stromarix is nog geopend: $R1 is in gebruik en kan niet worden \
+    verwijderd.$\r$\n$\r$\nSluit Stromarix (en een lopend stromarix-batch.exe) en probeer het \
+    opnieuw, of annuleer: er is dan niets veranderd."
+LangString PathTooLong ${LANG_DUTCH} "Het PATH van de gebruiker is te lang om veilig aan te \
+    passen; haal de map $R1 er zelf uit."
+
+; Whether this program's own file and folder are left to remove once it has ended.
+Var RemoveSelf
+
+Function .onInit
+    StrCpy $INSTDIR $EXEDIR
+FunctionEnd
+
+Function ConfirmShow
+    GetDlgItem $0 $HWNDPARENT 1
+    SendMessage $0 ${WM_SETTEXT} 0 "STR:Verwijderen"
+FunctionEnd
+
+; A running program's file cannot be deleted: a hidden command deletes this
+; one and the emptied folder as soon as this program has ended, trying again
+; every second for a minute (ping is the wait that every Windows has).
+Function RemoveSelfWhenEnded
+    ${If} $RemoveSelf == 1
+        StrCpy $RemoveSelf 0
+        SetOutPath "$TEMP"
+        ExecShell "open" "$SYSDIR\cmd.exe" '/d /q /c for /l %i in (1,1,60) do \
+            (del /f /q "$EXEPATH" 2>nul & if exist "$EXEPATH" (ping -n 2 127.0.0.1 >nul) \
+            else (rd "$INSTDIR" 2>nul & rd "$LOCALAPPDATA\Programs" 2>nul & exit))' SW_HIDE
+    ${EndIf}
+FunctionEnd
+
+Function .onGUIEnd
+    Call RemoveSelfWhenEnded
+FunctionEnd
+
+Section "-Remove"
+    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"
+    Delete "$SMPROGRAMS\Stromarix.lnk"
+    ; The PATH entry the setup program added, and nothing else of the user's PATH.
+    ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "PathEntry"
+    ${If} $R1 != ""
+        Call ReadUserPath
+        StrCpy $R5 -1
+        ${If} $R4 == "long"
+            DetailPrint "$(PathTooLong)"
+            MessageBox MB_OK|MB_ICONINFORMATION "$(PathTooLong)" /SD IDOK
+        ${Else}
+            Call FindPathEntry
+        ${EndIf}
+        ${If} $R5 != -1
+            ; The entry goes with the separator before it, or after it when first.
+            ${If} $R5 > 0
+                IntOp $R5 $R5 - 1
+            ${Else}
+                IntOp $R6 $R6 + 1
+            ${EndIf}
+            StrCpy $R2 $R0 $R5
+            StrCpy $R4 $R0 "" $R6
+            StrCpy $R0 "$R2$R4"
+            Call WriteUserPath
+        ${EndIf}
+    ${EndIf}
+    ; Only the files the setup program wrote: the folder may have been one
+    ; the user already had.
+    !include "${UNINSTALL_LIST}"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    StrCpy $RemoveSelf 1
+    ${If} ${Silent}
+        Call RemoveSelfWhenEnded
+    ${EndIf}
+SectionEnd
