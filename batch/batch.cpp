@@ -13,7 +13,7 @@ namespace stromarix::batch {
 namespace {
 
 // Rows travel in chunks so that a worker's share outweighs the hand-over;
-// the byte limit keeps memory bounded whatever the rows hold.
+// the byte limit keeps memory bounded whatever the rows hold or write.
 constexpr std::size_t kChunkRows = 4096;
 constexpr std::uint64_t kChunkBytes = 1024 * 1024;
 // Fields made room for in each row at once; a header with thousands of
@@ -30,7 +30,7 @@ struct Chunk {
     std::string out;
     Summary counts;
     std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
-    std::uint64_t weight = 0;    // what the chunk holds: its rows' text, records, field ends
+    std::uint64_t weight = 0;    // what the chunk holds and will write (see the reader)
 };
 
 using Clock = std::chrono::steady_clock;
@@ -146,16 +146,26 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     limits.workers = runningWorkers(options.workers);
     limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
     limits.bytes = kBytesInFlight;
+    std::optional<std::stop_callback<std::function<void()>>> interrupt;
     runOrdered<Chunk>(
         limits,
-        [&]() -> std::optional<Chunk> {
+        [&](const std::stop_token& stop) -> std::optional<Chunk> {
+            if (!interrupt && options.interruptInput && stop.stop_possible())
+                interrupt.emplace(stop, options.interruptInput);
             Chunk chunk;
             const std::uint64_t first = reader.bytesRead();
-            // What the chunk holds: the rows' text, and beside it each
-            // record and the end of each field.
+            // What the chunk holds and will write: the rows' text, each
+            // record and the end of each field; then the text once more and,
+            // for every row, a separator and a character in each output
+            // column, which even a short row in error fills (it is padded to
+            // the header's width). A header of many columns then makes
+            // chunks of few rows, not chunks whose output dwarfs their input.
+            const std::uint64_t rowOutput = 2 * std::uint64_t{layout.output().size()};
             std::uint64_t fields = 0;
             auto weight = [&] {
-                return reader.bytesRead() - first + chunk.records.size() * sizeof(CsvRecord) +
+                const std::uint64_t text = reader.bytesRead() - first;
+                const std::uint64_t rows = chunk.records.size();
+                return 2 * text + rows * (sizeof(CsvRecord) + rowOutput) +
                        fields * sizeof(std::uint32_t);
             };
             chunk.records.reserve(kChunkRows);

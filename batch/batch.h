@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ struct BatchOptions {
     std::uint64_t inputSize = 0;
     // When set, every calculated row with counts goes here, in input order.
     GehReport* report = nullptr;
+    // When set, called (from any thread) once the run has failed, to make a
+    // read that waits for input give up: a pipe that stays open must not
+    // hold a failed run.
+    std::function<void()> interruptInput;
 };
 
 struct Summary {

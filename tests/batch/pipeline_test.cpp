@@ -1,5 +1,8 @@
-// The ordered pipeline on its own: order, bounds on what waits, failures.
+// The ordered pipeline on its own: order, bounds on what waits, failures;
+// and the chunks the batch run sends through it.
 
+#include "batch.h"
+#include "csv_support.h"
 #include "pipeline.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,7 +42,7 @@ TEST_P(PipelineOrder, WritesEveryItemInReadingOrder)
     std::vector<int> written;
     runOrdered<Item>(
         limits,
-        [&]() -> std::optional<Item> {
+        [&](const std::stop_token&) -> std::optional<Item> {
             if (next == kItems)
                 return std::nullopt;
             return Item{next++, 0};
@@ -82,7 +89,7 @@ TEST_P(PipelineBound, SlowFirstItemHoldsBackTheReader)
     int written = 0;
     runOrdered<Item>(
         limits,
-        [&]() -> std::optional<Item> {
+        [&](const std::stop_token&) -> std::optional<Item> {
             if (read == 10000)
                 return std::nullopt;
             return Item{read++, 0};
@@ -131,7 +138,7 @@ TEST_P(PipelineFailure, EndsTheRunWithTheFirstError)
     try {
         runOrdered<Item>(
             limits,
-            [&]() -> std::optional<Item> {
+            [&](const std::stop_token&) -> std::optional<Item> {
                 failAt(Stage::Read, next);
                 return Item{next++, 0};
             },
@@ -173,7 +180,7 @@ TEST(Pipeline, LongWorkIsToldToStop)
     std::atomic<bool> stopSeen{false};
     EXPECT_THROW(runOrdered<Item>(
                      limits,
-                     [&]() -> std::optional<Item> {
+                     [&](const std::stop_token&) -> std::optional<Item> {
                          if (next == 2) {
                              while (working < 2)
                                  std::this_thread::yield();
@@ -194,6 +201,86 @@ TEST(Pipeline, LongWorkIsToldToStop)
     EXPECT_TRUE(stopSeen);
 }
 
+// A reader waiting for input that never comes (a pipe kept open) is told
+// to stop when the writer fails, instead of holding the run until the input
+// ends.
+TEST(Pipeline, ReaderWaitingForInputHearsAFailedWrite)
+{
+    PipelineLimits limits;
+    limits.workers = 2;
+    std::mutex mutex;
+    std::condition_variable_any wakes;
+    int next = 0;
+    std::atomic<bool> readerWaiting{false};
+    bool readerStopped = false;
+    EXPECT_THROW(runOrdered<Item>(
+                     limits,
+                     [&](const std::stop_token& stop) -> std::optional<Item> {
+                         if (next == 0)
+                             return Item{next++, 0};
+                         // Blocks until stopped, as a read from a silent pipe.
+                         std::unique_lock lock(mutex);
+                         readerWaiting = true;
+                         wakes.wait(lock, stop, [] { return false; });
+                         readerStopped = true;
+                         throw std::runtime_error("read interrupted");
+                     },
+                     [](const Item&) { return std::uint64_t{1}; },
+                     [](Item&, const std::stop_token&) {},
+                     [&](Item&) {
+                         while (!readerWaiting)
+                             std::this_thread::yield();
+                         throw std::runtime_error("disk full");
+                     }),
+                 std::runtime_error);
+    EXPECT_TRUE(readerStopped);
+}
+
+// When the system cannot start a single thread, the run goes on, on the
+// calling thread, instead of failing or ending the process.
+TEST(Pipeline, NoThreadToSpareStillRunsEveryItem)
+{
+    pthread_attr_t defaults;
+    ASSERT_EQ(::pthread_getattr_default_np(&defaults), 0);
+    pthread_attr_t huge;
+    ::pthread_attr_init(&huge);
+    // A stack larger than the address space: no thread can start.
+    ASSERT_EQ(::pthread_attr_setstacksize(&huge, std::size_t{1} << 48), 0);
+    ASSERT_EQ(::pthread_setattr_default_np(&huge), 0);
+    bool threadStarted = true;
+    try {
+        std::thread probe([] {});
+        probe.join();
+    } catch (const std::system_error&) {
+        threadStarted = false;
+    }
+    PipelineLimits limits;
+    limits.workers = 4;
+    int next = 0;
+    std::vector<int> written;
+    try {
+        runOrdered<Item>(
+            limits,
+            [&](const std::stop_token&) -> std::optional<Item> {
+                if (next == 100)
+                    return std::nullopt;
+                return Item{next++, 0};
+            },
+            [](const Item&) { return std::uint64_t{1}; },
+            [](Item& item, const std::stop_token&) { item.result = item.number + 1; },
+            [&](Item& item) { written.push_back(item.result); });
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    ::pthread_setattr_default_np(&defaults);
+    ::pthread_attr_destroy(&huge);
+    ::pthread_attr_destroy(&defaults);
+    EXPECT_FALSE(threadStarted); // the case this test is about
+    ASSERT_EQ(written.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(written[static_cast<std::size_t>(i)], i + 1);
+}
+
 TEST(Pipeline, RunningWorkersStayWithinTheCores)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -202,5 +289,47 @@ TEST(Pipeline, RunningWorkersStayWithinTheCores)
     EXPECT_EQ(runningWorkers(cores), cores);
     EXPECT_EQ(runningWorkers(1024), cores);
 }
+
+// Records the largest single write: one chunk's output.
+class LargestWrite final : public Sink {
+public:
+    void write(std::string_view data) override
+    {
+        largest = std::max(largest, data.size());
+        lines += static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
+    }
+    std::size_t largest = 0;
+    std::size_t lines = 0;
+};
+
+class BatchChunks : public ::testing::TestWithParam<int> {};
+
+// A chunk is weighed by what it will write, not only by what it read: short
+// rows in error under a wide header are padded to the header's width, and
+// thousands of them must not gather in one chunk.
+TEST_P(BatchChunks, OutputOfAChunkStaysNearTheChunkBound)
+{
+    constexpr int kColumns = 10000;
+    constexpr int kRows = 5000;
+    std::string text = "EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut";
+    for (int i = 0; i < kColumns; ++i)
+        text += ",c" + std::to_string(i);
+    text += "\n";
+    for (int i = 0; i < kRows; ++i)
+        text += "1,2\n"; // too few fields: an error row, as wide as the header
+    CsvReader reader(test::memorySource(std::move(text)));
+    LargestWrite sink;
+    BatchOptions options;
+    options.workers = GetParam();
+    const Summary summary = runBatch(reader, sink, options);
+    EXPECT_EQ(summary.errors, kRows);
+    EXPECT_EQ(sink.lines, std::size_t{kRows} + 1);
+    // 1 MiB a chunk, give or take a row (some 10 kB here); all rows in one
+    // chunk would write 50 MB.
+    EXPECT_LE(sink.largest, std::size_t{2} << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, BatchChunks, ::testing::Values(1, 2),
+                         [](const auto& info) { return "j" + std::to_string(info.param); });
 
 } // namespace
