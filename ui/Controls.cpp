@@ -4,6 +4,8 @@
 
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +19,39 @@
 
 namespace stromarix::ui {
 
+namespace {
+
+// Well-known plain sans-serif faces, for a system that has none of the form
+// font's families and no generic one.
+const QStringList& KnownSansFamilies()
+{
+    static const QStringList families{
+        QStringLiteral("Segoe UI"),        QStringLiteral("Arial"),
+        QStringLiteral("Verdana"),         QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans"),
+    };
+    return families;
+}
+
+} // namespace
+
+bool DrawsPlainText(const QString& family, int pixelSize)
+{
+    if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isSmoothlyScalable(family) ||
+        !QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
+        return false;
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0)
+        return false;
+    // A field centres its text by the text's own height: digits that reach
+    // far beyond the line, as in a mathematical face, end up outside it.
+    const QFontMetrics metrics(font);
+    const QRect digits = metrics.boundingRect(QStringLiteral("0123456789"));
+    return !digits.isEmpty() && digits.height() <= metrics.height() + 1 &&
+           digits.top() >= -metrics.ascent() - 1;
+}
+
 QFont FormFont(int pixelSize)
 {
     QFont font;
@@ -28,10 +63,21 @@ QFont FormFont(int pixelSize)
     if (found != wanted.end()) {
         font.setFamily(*found);
         font.setStyleHint(QFont::SansSerif);
+    } else if (const QString generic = platform::GenericFormFamily(); !generic.isEmpty()) {
+        font.setFamilies({generic});
     } else {
-        // Same family and hint as Qt's default font, so that where the sizes
-        // meet the two share one loaded font.
-        font.setFamilies({QStringLiteral("Sans Serif")});
+        // Any installed face that shows plain text, well-known sans-serif
+        // faces first.
+        const auto plain = [&](const QString& family) {
+            return installed.contains(family) && DrawsPlainText(family, pixelSize);
+        };
+        const QStringList& known = KnownSansFamilies();
+        if (const auto k = std::find_if(known.begin(), known.end(), plain); k != known.end())
+            font.setFamily(*k);
+        else if (const auto i = std::find_if(installed.begin(), installed.end(), plain);
+                 i != installed.end())
+            font.setFamily(*i);
+        font.setStyleHint(QFont::SansSerif);
     }
     font.setPixelSize(pixelSize);
     return font;

@@ -25,8 +25,13 @@ namespace stromarix::ui {
 inline const QColor kGreen(0, 128, 0);
 
 // "MS Sans Serif" (on Windows its TrueType twin) where it exists, otherwise
-// the system's sans-serif at the same pixel size.
+// the system's sans-serif at the same pixel size, or else an installed face
+// that draws plain text.
 QFont FormFont(int pixelSize);
+
+// True if the installed family draws Latin text, digits included, within its
+// own line at this size.
+bool DrawsPlainText(const QString& family, int pixelSize);
 
 // Centres a top-level window's client area on the screen it is on.
 void CentreOnScreen(QWidget* window);

@@ -97,6 +97,9 @@ THelpForm::THelpForm(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
+    // A Windows edit's text starts a pixel from its frame, not four: the
+    // lines were written for that width.
+    Memo1->document()->setDocumentMargin(1);
     Memo1->setPlainText(HelpText());
 
     GroupBox2 = new TGroupBox(QStringLiteral(" Info: "), this);
@@ -175,29 +178,33 @@ void THelpForm::Label4Click()
 
 void THelpForm::FitHelpText()
 {
-    // The help lines were written for "MS Sans Serif". A wider fallback font
-    // would break them mid-sentence; narrow it just enough that each stays
-    // one line, keeping its family and pixel size.
-    const int room = Memo1->viewport()->width() -
-                     2 * static_cast<int>(std::ceil(Memo1->document()->documentMargin())) -
-                     Memo1->cursorWidth();
-    const auto widest = [](const QFont& font) {
-        const QFontMetrics metrics(font);
-        int width = 0;
+    // The help lines were written for "MS Sans Serif". A wider face would
+    // break them mid-sentence: its letters move closer together, just enough
+    // that each line stays one line. The face, its pixel size and the
+    // letters' shapes stay as they are; a narrowed face would be drawn
+    // squeezed, its letters hard to tell apart.
+    const qreal room = Memo1->viewport()->width() -
+                       2 * std::ceil(Memo1->document()->documentMargin()) - Memo1->cursorWidth();
+    const auto widest = [this](const QFont& font) {
+        const QFontMetricsF metrics(font, Memo1->viewport());
+        qreal width = 0;
         for (const QString& line : HelpLines())
             width = std::max(width, metrics.horizontalAdvance(line));
         return width;
     };
     QFont font = Memo1->font();
-    const int natural = widest(font);
-    if (room <= 0 || natural <= room)
+    if (room <= 0 || widest(font) <= room)
         return;
-    // Advances round per glyph, so step down until the widest line fits.
-    constexpr int kNarrowest = 50;
-    int stretch = std::max(kNarrowest, 100 * room / natural);
-    font.setStretch(stretch);
-    while (stretch > kNarrowest && widest(font) > room)
-        font.setStretch(--stretch);
+    // Closer than this and the letters touch.
+    constexpr qreal kTightest = -1.5;
+    constexpr qreal kStep = 0.05;
+    qreal spacing = 0;
+    do {
+        spacing -= kStep;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        // The spaces between the words keep their width.
+        font.setWordSpacing(-spacing);
+    } while (spacing > kTightest && widest(font) > room);
     Memo1->setFont(font);
 }
 

@@ -354,7 +354,7 @@ private slots:
     {
         // Each of the 25 lines shows as one line, also in a fallback font
         // wider than the one the text was written for; the font keeps the
-        // window's family and pixel size.
+        // window's family, its pixel size and its width.
         ModalWatcher watcher;
         auto* memo = Child<QPlainTextEdit>("Memo1");
         QList<int> broken;
@@ -374,6 +374,9 @@ private slots:
         QCOMPARE(broken, QList<int>());
         QCOMPARE(font.families(), m_help->font().families());
         QCOMPARE(font.pixelSize(), 11);
+        // Not narrowed: a squeezed face is hard to read.
+        QVERIFY2(font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched,
+                 qPrintable(QString::number(font.stretch())));
     }
 
     void helpTextReadOnlyButSelectable()

@@ -150,6 +150,28 @@ private slots:
                      c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
     }
 
+    void fieldsAndLabelsDrawTheirText()
+    {
+        // What the window shows, not only what it holds: each field and
+        // difference label looks different with its "0" than without, in
+        // whatever font the system gave the window.
+        QStringList blank;
+        for (int c = 0; c < kCellCount; ++c) {
+            const char* name = kWidgetOfCell[static_cast<std::size_t>(c)];
+            QWidget* widget = c < kVolumeCellCount ? static_cast<QWidget*>(Field(name))
+                                                   : static_cast<QWidget*>(Label(name));
+            const QImage shown = widget->grab().toImage();
+            if (c < kVolumeCellCount)
+                Field(name)->setText(QString());
+            else
+                Label(name)->setText(QString());
+            const QImage empty = widget->grab().toImage();
+            if (shown == empty)
+                blank.append(QLatin1String(name));
+        }
+        QCOMPARE(blank, QStringList());
+    }
+
     void fieldsShowTheirStart()
     {
         // Totals whose movements are longer than a field is wide.

@@ -1,13 +1,17 @@
 // Grabs the real windows, headless, into PNG files for the documentation:
 // the crossroads window after a distribution and a calibration, and the
-// info window.
+// info window. With --screen it takes what the screen shows instead of a
+// fresh rendering: at a fractional scale the two can differ, since on the
+// screen each control paints only where it changed.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
 
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
@@ -21,9 +25,13 @@ void Type(QWidget* window, const char* field, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+bool g_fromScreen = false;
+
 bool Save(QWidget* window, const QString& path)
 {
-    const QPixmap picture = window->grab();
+    QTest::qWait(100); // the last paints reach the screen
+    const QPixmap picture =
+        g_fromScreen ? window->screen()->grabWindow(window->winId()) : window->grab();
     if (!picture.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -37,11 +45,12 @@ bool Save(QWidget* window, const QString& path)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    g_fromScreen = argc == 3 && std::strcmp(argv[1], "--screen") == 0;
+    if (argc != 2 + int(g_fromScreen)) {
+        std::fprintf(stderr, "usage: %s [--screen] OUTPUT-FOLDER\n", argv[0]);
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
 
     stromarix::ui::THoofdForm hoofdForm;
     stromarix::ui::THelpForm helpForm(&hoofdForm);
@@ -61,12 +70,12 @@ int main(int argc, char* argv[])
     hoofdForm.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
     hoofdForm.findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
     QApplication::processEvents();
+    // Before the info window opens on top of it.
+    if (!Save(&hoofdForm, out.filePath(QStringLiteral("hoofdvenster.png"))))
+        return 1;
 
     helpForm.show();
     if (!QTest::qWaitForWindowExposed(&helpForm))
         return 1;
-
-    const bool ok = Save(&hoofdForm, out.filePath(QStringLiteral("hoofdvenster.png"))) &&
-                    Save(&helpForm, out.filePath(QStringLiteral("info.png")));
-    return ok ? 0 : 1;
+    return Save(&helpForm, out.filePath(QStringLiteral("info.png"))) ? 0 : 1;
 }

@@ -26,6 +26,14 @@ void SetWebAddressOpener(std::function<void(const QString&)> opener);
 // Wine has too.
 QStringList FormFontFamilies();
 
+// Where none of FormFontFamilies is installed: a generic family the system
+// itself resolves to a plain sans-serif face, or an empty text where it does
+// not, and the program picks an installed face itself. (Qt on Windows
+// resolves a family it does not know to the first one installed, which in a
+// system with few fonts can be a mathematical face whose digits a field
+// cannot show.)
+QString GenericFormFamily();
+
 // The shell's part of OpenWebAddress.
 void ShellOpen(const QString& address);
 

@@ -17,4 +17,9 @@ QStringList FormFontFamilies()
     return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")};
 }
 
+QString GenericFormFamily()
+{
+    return {};
+}
+
 } // namespace stromarix::ui::platform
