@@ -1,18 +1,21 @@
 #pragma once
 
-// The input file and the output file, and the other calls on the operating
-// system's files; the rest of the program uses none of its own. The output
-// goes to a temporary file in the target's folder that is renamed over the
-// target only when complete, so an interrupted run never leaves a
-// half-written file under the final name. files_posix.cpp does this with POSIX
+// The input file and the output files (the output and the report), and the
+// other calls on the operating system's files; the rest of the program uses
+// none of its own. An output goes to a temporary file in the target's folder
+// that is renamed over the target only when complete, so an interrupted run
+// never leaves a half-written file under the final name, and every temporary
+// file still open is removed when a signal ends the run. files_posix.cpp does this with POSIX
 // calls, files_windows.cpp with Win32's wide calls; names are UTF-8 in both.
 
 #include "batch.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace stromarix::batch {
@@ -39,15 +42,40 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // Whether standard error goes to a terminal (the progress bar's condition).
 bool standardErrorIsTerminal() noexcept;
 
-// Writes to an open file, retrying short writes.
+// Writes to an open file, retrying short writes. `what` names it in the
+// message of a failed write ("cannot write the report").
 class FileSink final : public Sink {
 public:
-    explicit FileSink(FileHandle file) : m_file(file) {}
+    explicit FileSink(FileHandle file, std::string what = "the output")
+        : m_file(file), m_what(std::move(what))
+    {}
     void write(std::string_view data) override;
 
 private:
     FileHandle m_file;
+    std::string m_what;
 };
+
+// Which file a name or an open file stands for, so that two names (or a name
+// and standard output) that reach one file are known as one: device and
+// inode on POSIX, volume serial number and file index on Windows. A name
+// with no file yet stands for the file that would be made: its folder's
+// identity and the name in it.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::string missing; // the name to be made in that folder; empty when the file exists
+    bool shared = false; // a character device (/dev/null, NUL, a terminal): writers may share it
+};
+
+// Links are followed, a dangling one to the file it would make (POSIX; on
+// Windows the output replaces a link named as output, so a dangling link is
+// itself the file meant).
+FileIdentity identify(const std::string& path);
+FileIdentity identify(FileHandle file);
+// Whether both are known and one file. Windows ignores case in missing names.
+bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept;
 
 class InputFile {
 public:
@@ -57,14 +85,16 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Up to `size` bytes; 0 at the end. Throws std::system_error.
+    // Up to `size` bytes; 0 at the end. Throws std::system_error, also once
+    // interrupt() has been called.
     std::size_t read(char* buffer, std::size_t size);
+    // Makes a read that waits for input (a pipe, a terminal) give up at
+    // once, and every later one; from any thread.
+    void interrupt() noexcept;
 
     bool isRegularFile() const noexcept { return m_regular; }
     std::uint64_t size() const noexcept { return m_size; }
-    // Device and inode; on Windows volume serial number and file index.
-    std::uint64_t device() const noexcept { return m_device; }
-    std::uint64_t inode() const noexcept { return m_inode; }
+    const FileIdentity& identity() const noexcept { return m_identity; }
     bool isStandardInput() const noexcept { return m_standard; }
 
 private:
@@ -73,26 +103,29 @@ private:
     bool m_standard = false;
     bool m_regular = false;
     std::uint64_t m_size = 0;
-    std::uint64_t m_device = 0;
-    std::uint64_t m_inode = 0;
+    FileIdentity m_identity;
+#ifdef _WIN32
+    std::atomic<void*> m_reader{nullptr}; // the thread that reads, to cancel its ReadFile
+    unsigned long m_readerId = 0;         // and its id
+    std::atomic<bool> m_interrupted{false};
+#else
+    int m_wake[2] = {-1, -1}; // a byte in it interrupts a waiting read
+#endif
 };
-
-// Whether file is open on the input file itself (standard output appended to
-// the input would read its own output without end).
-bool isInputFile(FileHandle file, const InputFile& input) noexcept;
-
-// Whether two names, of files that need not exist yet, name the same file
-// (the report and the output must differ). Windows ignores case.
-bool nameTheSameFile(const std::string& a, const std::string& b);
 
 class OutputFile {
 public:
-    // Throws StartError when `path` is the input (by device and inode, so a
-    // second name or a link is caught too) or when no file can be made there.
-    // POSIX: a symbolic link is followed: the file it points to is written,
-    // and made if missing; the link stays. Windows: a link named as output is
-    // replaced by the file, as any file is.
-    OutputFile(const std::string& path, const InputFile& input);
+    // `what` is "output" or "report", `option` the option that names it
+    // ("-o"), both for messages. A regular file, or a name with no file yet,
+    // is written through a temporary file in its folder, removed on a signal
+    // and renamed over the file by commit(). POSIX: a symbolic link is
+    // followed: the file it points to is written, and made if missing; the
+    // link stays. Windows: a link named as output is replaced by the file,
+    // as any file is. What is not a regular file (a device, a pipe,
+    // /dev/stdout), and a regular file in a folder where no file can be
+    // made, is written directly, as cp does. Throws StartError when it cannot
+    // be opened or is a folder. The caller has made sure it is not the input.
+    OutputFile(const std::string& path, const std::string& what, const std::string& option);
     // Removes the temporary file unless commit() has run.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -104,8 +137,10 @@ public:
 
 private:
     std::string m_path; // the final name, links followed
-    std::string m_temp; // empty when writing straight to a device or pipe
+    std::string m_what;
+    std::string m_temp; // empty when writing straight to the file
     FileHandle m_file;
+    int m_slot = -1; // where the temporary waits to be removed on a signal
 };
 
 } // namespace stromarix::batch

@@ -3,6 +3,7 @@
 #include "batch.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -23,32 +25,72 @@ std::string reason(int error)
     return std::strerror(error);
 }
 
-// The temporary file to remove when a signal ends the run. A fixed buffer,
-// because the handler may only use async-signal-safe calls.
-std::array<char, 4096> g_pendingTemp{};
-volatile std::sig_atomic_t g_hasPendingTemp = 0;
+// The temporary files to remove when a signal ends the run: the output's and
+// the report's, both open at once. Fixed buffers, because the handler may
+// only use async-signal-safe calls.
+struct PendingTemp {
+    std::array<char, 4096> path{};
+    volatile std::sig_atomic_t used = 0;
+};
+std::array<PendingTemp, 4> g_pendingTemps{};
+constexpr std::array<int, 4> kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void removeTempAndDie(int signal)
+extern "C" void removeTempsAndDie(int signal)
 {
-    if (g_hasPendingTemp != 0)
-        ::unlink(g_pendingTemp.data());
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    for (const PendingTemp& t : g_pendingTemps)
+        if (t.used != 0)
+            ::unlink(t.path.data());
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    // Delivered, with the default action, when the handler returns.
+    ::raise(signal);
 }
 
-void watchSignals(const std::string& temp)
+// Once, at the first temporary file. A signal ignored when the program
+// started (nohup, trap '' HUP) stays ignored: whoever started the run chose
+// that it survives the signal.
+void installHandlers()
 {
-    if (temp.size() >= g_pendingTemp.size())
-        return;
-    std::memcpy(g_pendingTemp.data(), temp.c_str(), temp.size() + 1);
-    g_hasPendingTemp = 1;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        std::signal(s, removeTempAndDie);
+    static const bool installed = [] {
+        for (int s : kEndingSignals) {
+            struct sigaction current {};
+            if (::sigaction(s, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = removeTempsAndDie;
+            ::sigemptyset(&handler.sa_mask);
+            for (int other : kEndingSignals)
+                ::sigaddset(&handler.sa_mask, other); // one handler at a time
+            ::sigaction(s, &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 
-void unwatchSignals()
+// The slot the temporary file takes, or -1 when none is free (or the name
+// is too long to hold): then a signal leaves it, as a kill -9 would.
+int watchSignals(const std::string& temp)
 {
-    g_hasPendingTemp = 0;
+    installHandlers();
+    for (std::size_t i = 0; i < g_pendingTemps.size(); ++i) {
+        PendingTemp& t = g_pendingTemps[i];
+        if (t.used != 0 || temp.size() >= t.path.size())
+            continue;
+        std::memcpy(t.path.data(), temp.c_str(), temp.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst); // the name before the mark
+        t.used = 1;
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void unwatchSignals(int slot)
+{
+    if (slot >= 0)
+        g_pendingTemps[static_cast<std::size_t>(slot)].used = 0;
 }
 
 std::string folderOf(const std::string& path)
@@ -142,10 +184,56 @@ void FileSink::write(std::string_view data)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::system_error(errno, std::generic_category(), "cannot write the output");
+            throw std::system_error(errno, std::generic_category(), "cannot write " + m_what);
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& st)
+{
+    FileIdentity id;
+    id.known = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.shared = S_ISCHR(st.st_mode);
+    return id;
+}
+
+} // namespace
+
+FileIdentity identify(FileHandle file)
+{
+    struct stat st {};
+    return ::fstat(file, &st) == 0 ? identityOf(st) : FileIdentity{};
+}
+
+FileIdentity identify(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return identityOf(st);
+    // No file there (yet): the one a write would make, where the links lead.
+    std::string target;
+    try {
+        target = followLinks(path);
+    } catch (const StartError&) {
+        return {};
+    }
+    if (::stat(folderOf(target).c_str(), &st) != 0)
+        return {};
+    FileIdentity id = identityOf(st);
+    id.missing = baseOf(target);
+    id.shared = false;
+    return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept
+{
+    return a.known && b.known && a.device == b.device && a.inode == b.inode &&
+           a.missing == b.missing;
 }
 
 InputFile::InputFile(const std::string& path)
@@ -162,8 +250,7 @@ InputFile::InputFile(const std::string& path)
     if (::fstat(m_file, &st) == 0) {
         m_regular = S_ISREG(st.st_mode);
         m_size = m_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
-        m_device = st.st_dev;
-        m_inode = st.st_ino;
+        m_identity = identityOf(st);
     }
     if (S_ISDIR(st.st_mode)) {
         // The destructor does not run for a constructor that throws.
@@ -171,17 +258,42 @@ InputFile::InputFile(const std::string& path)
             ::close(m_file);
         throw StartError("the input " + path + " is a folder, not a file");
     }
+    // What a read that waits for input also listens to; a file on disk never waits.
+    if (!m_regular && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_wake[0] = m_wake[1] = -1;
 }
 
 InputFile::~InputFile()
 {
     if (m_file > 0)
         ::close(m_file);
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void InputFile::interrupt() noexcept
+{
+    if (m_wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+    }
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size)
 {
     for (;;) {
+        if (m_wake[0] >= 0) {
+            std::array<pollfd, 2> wait{pollfd{m_file, POLLIN, 0}, pollfd{m_wake[0], POLLIN, 0}};
+            if (::poll(wait.data(), wait.size(), -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category(), "cannot read " + m_path);
+            }
+            if (wait[1].revents != 0)
+                throw std::system_error(ECANCELED, std::generic_category(),
+                                        "stopped reading " + m_path);
+        }
         const ssize_t n = ::read(m_file, buffer, size);
         if (n >= 0)
             return static_cast<std::size_t>(n);
@@ -190,55 +302,46 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
     }
 }
 
-namespace {
-
-// Whether st is the input's own file (a hard link or symlink to it counts).
-bool isInput(const struct stat& st, const InputFile& input) noexcept
-{
-    return input.isRegularFile() && st.st_dev == input.device() && st.st_ino == input.inode();
-}
-
-} // namespace
-
-bool isInputFile(FileHandle file, const InputFile& input) noexcept
+OutputFile::OutputFile(const std::string& path, const std::string& what, const std::string& option)
+    : m_path(path), m_what(what), m_file(-1)
 {
     struct stat st {};
-    return ::fstat(file, &st) == 0 && isInput(st, input);
-}
-
-bool nameTheSameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
-}
-
-OutputFile::OutputFile(const std::string& path, const InputFile& input)
-    : m_path(followLinks(path)), m_file(-1)
-{
-    // Names the link's target too when the two differ.
-    const std::string named = m_path == path ? path : path + " (" + m_path + ")";
-    struct stat st {};
-    const bool exists = ::stat(m_path.c_str(), &st) == 0;
-    if (exists && isInput(st, input))
-        throw StartError("refusing to write over the input file " + named +
-                         "; name another output file with -o");
-    if (exists && S_ISDIR(st.st_mode))
-        throw StartError("the output " + named + " is a folder; name a file with -o");
-
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
+            throw StartError("the " + what + " " + path + " is a folder; name a file with " +
+                             option);
         // A device or a pipe cannot be replaced by renaming; write to it.
-        m_file = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        // Opened by the name given, since a link such as /dev/stdout may
+        // lead to no name at all (a pipe).
+        m_file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_file < 0)
-            throw StartError("cannot open the output " + named + ": " + reason(errno));
+            throw StartError("cannot open the " + what + " " + path + ": " + reason(errno));
         return;
     }
 
+    m_path = followLinks(path);
+    // Names the link's target too when the two differ.
+    const std::string named = m_path == path ? path : path + " (" + m_path + ")";
+    const bool exists = ::stat(m_path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        throw StartError("the " + what + " " + named + " is a folder; name a file with " + option);
+
     std::string pattern = temporaryPattern(m_path);
     m_file = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_file < 0)
-        throw StartError("cannot create a file in the folder of " + named + ": " + reason(errno));
+    if (m_file < 0) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+            // A file one may write in a folder one may not add to: written
+            // in place, as cp does; a stopped run leaves it incomplete.
+            m_file = ::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (m_file >= 0)
+                return;
+            throw StartError("cannot open the " + what + " " + named + ": " + reason(errno));
+        }
+        throw StartError("cannot create a file in the folder of " + named + ": " + reason(error));
+    }
     m_temp = pattern;
-    watchSignals(m_temp);
+    m_slot = watchSignals(m_temp);
 
     mode_t mode = 0;
     if (exists) {
@@ -257,7 +360,7 @@ OutputFile::~OutputFile()
         ::close(m_file);
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
-        unwatchSignals();
+        unwatchSignals(m_slot);
     }
 }
 
@@ -265,19 +368,20 @@ void OutputFile::commit()
 {
     const int fd = m_file;
     m_file = -1;
-    if (m_temp.empty()) {
-        if (::close(fd) != 0)
-            throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);
-        return;
-    }
-    const bool synced = ::fsync(fd) == 0;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Written to disk before it takes the name (or, written in place,
+    // before the run says it is done).
+    const bool synced = !regular || ::fsync(fd) == 0;
     if (::close(fd) != 0 || !synced)
         throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);
+    if (m_temp.empty())
+        return;
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
         throw std::system_error(errno, std::generic_category(),
-                                "cannot rename the finished output to " + m_path);
+                                "cannot rename the finished " + m_what + " to " + m_path);
     m_temp.clear();
-    unwatchSignals();
+    unwatchSignals(m_slot);
 }
 
 } // namespace stromarix::batch

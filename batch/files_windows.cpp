@@ -108,31 +108,46 @@ std::string reason(DWORD error)
     throw std::system_error(posixError(error), std::generic_category(), what);
 }
 
-// The temporary file to remove when Ctrl+C, Ctrl+Break or closing the
-// console ends the run. The handler runs on a thread of its own.
-wchar_t g_pendingTemp[32768];
-std::atomic<bool> g_hasPendingTemp{false};
+// The temporary files to remove when Ctrl+C, Ctrl+Break or closing the
+// console ends the run: the output's and the report's, both open at once.
+// The handler runs on a thread of its own.
+struct PendingTemp {
+    wchar_t path[32768];
+    std::atomic<bool> used{false};
+};
+PendingTemp g_pendingTemps[4];
 
-BOOL WINAPI removeTempAndDie(DWORD) noexcept
+BOOL WINAPI removeTempsAndDie(DWORD) noexcept
 {
-    if (g_hasPendingTemp.exchange(false))
-        ::DeleteFileW(g_pendingTemp); // also gone on exit: it is marked for deleting
-    return FALSE;                     // the default handler ends the process
+    // Also gone on exit: each is marked for deleting.
+    for (PendingTemp& t : g_pendingTemps)
+        if (t.used.exchange(false))
+            ::DeleteFileW(t.path);
+    return FALSE; // the default handler ends the process
 }
 
-void watchCtrlC(const std::wstring& temp)
+// The slot the temporary file takes, or -1 when none is free. A Ctrl+C that
+// the starting process chose to ignore stays ignored: the system calls no
+// handler for it then.
+int watchCtrlC(const std::wstring& temp)
 {
-    if (temp.size() >= std::size(g_pendingTemp))
-        return;
-    std::copy(temp.c_str(), temp.c_str() + temp.size() + 1, g_pendingTemp);
-    g_hasPendingTemp = true;
-    static const bool installed = ::SetConsoleCtrlHandler(removeTempAndDie, TRUE) != 0;
+    static const bool installed = ::SetConsoleCtrlHandler(removeTempsAndDie, TRUE) != 0;
     (void)installed;
+    for (std::size_t i = 0; i < std::size(g_pendingTemps); ++i) {
+        PendingTemp& t = g_pendingTemps[i];
+        if (t.used.load() || temp.size() >= std::size(t.path))
+            continue;
+        std::copy(temp.c_str(), temp.c_str() + temp.size() + 1, t.path);
+        t.used = true;
+        return static_cast<int>(i);
+    }
+    return -1;
 }
 
-void unwatchCtrlC()
+void unwatchCtrlC(int slot)
 {
-    g_hasPendingTemp = false;
+    if (slot >= 0)
+        g_pendingTemps[static_cast<std::size_t>(slot)].used = false;
 }
 
 bool setDeleteOnClose(HANDLE file, bool remove) noexcept
@@ -156,22 +171,29 @@ std::string folderOf(const std::string& path)
     return path.substr(0, end);
 }
 
-bool identify(HANDLE file, std::uint64_t& volume, std::uint64_t& index) noexcept
+FileIdentity identityOf(HANDLE file)
 {
+    FileIdentity id;
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return id;
+    const DWORD type = ::GetFileType(file);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info))
-        return false;
-    volume = info.dwVolumeSerialNumber;
-    index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    if (type == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info)) {
+        id.known = true;
+        id.device = info.dwVolumeSerialNumber;
+        id.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    // NUL, CON: writers may share them; they have no index to compare.
+    id.shared = type == FILE_TYPE_CHAR;
+    return id;
 }
 
-bool isInput(HANDLE file, const InputFile& input) noexcept
+// Opened for nothing but its identity, so a file in use is looked at too;
+// links are followed, a folder is opened too.
+HANDLE openToLookAt(const std::wstring& name)
 {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    return input.isRegularFile() && identify(file, volume, index) && volume == input.device() &&
-           index == input.inode();
+    return ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 } // namespace
@@ -215,7 +237,7 @@ void FileSink::write(std::string_view data)
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(m_file, data.data(), chunk, &written, nullptr))
-            fail(::GetLastError(), "cannot write the output");
+            fail(::GetLastError(), "cannot write " + m_what);
         data.remove_prefix(written);
     }
 }
@@ -247,19 +269,41 @@ InputFile::InputFile(const std::string& path)
     if (known) {
         m_regular = true;
         m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        m_device = info.dwVolumeSerialNumber;
-        m_inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
+    m_identity = identityOf(m_file);
 }
 
 InputFile::~InputFile()
 {
     if (!m_standard && m_file != INVALID_HANDLE_VALUE)
         ::CloseHandle(m_file);
+    if (m_reader.load() != nullptr)
+        ::CloseHandle(m_reader.load());
+}
+
+void InputFile::interrupt() noexcept
+{
+    // A ReadFile on a pipe waits in the reading thread; cancel it there.
+    // One that starts after this sees the mark instead.
+    m_interrupted = true;
+    if (void* reader = m_reader.load())
+        ::CancelSynchronousIo(reader);
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size)
 {
+    // The header is read on the calling thread, the rows on the reader's.
+    if (!m_regular && m_readerId != ::GetCurrentThreadId()) {
+        HANDLE self = nullptr;
+        if (::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                              &self, THREAD_TERMINATE, FALSE, 0)) {
+            m_readerId = ::GetCurrentThreadId();
+            if (void* before = m_reader.exchange(self))
+                ::CloseHandle(before);
+        }
+    }
+    if (m_interrupted)
+        fail(ERROR_OPERATION_ABORTED, "stopped reading " + m_path);
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (::ReadFile(m_file, buffer, want, &got, nullptr))
@@ -267,49 +311,63 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
     const DWORD error = ::GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return 0; // the writing end of a pipe has closed: the end
-    fail(error, "cannot read " + m_path);
+    fail(error, (m_interrupted ? "stopped reading " : "cannot read ") + m_path);
 }
 
-bool isInputFile(FileHandle file, const InputFile& input) noexcept
+FileIdentity identify(FileHandle file)
 {
-    return file != nullptr && file != INVALID_HANDLE_VALUE &&
-           ::GetFileType(file) == FILE_TYPE_DISK && isInput(file, input);
+    return identityOf(file);
 }
 
-bool nameTheSameFile(const std::string& a, const std::string& b)
+FileIdentity identify(const std::string& path)
 {
-    std::error_code ec;
-    const std::wstring x = std::filesystem::weakly_canonical(wide(a), ec).wstring();
-    const std::wstring y = std::filesystem::weakly_canonical(wide(b), ec).wstring();
+    const std::wstring name = wide(path);
+    const HANDLE existing = openToLookAt(name);
+    if (existing != INVALID_HANDLE_VALUE) {
+        const FileIdentity id = identityOf(existing);
+        ::CloseHandle(existing);
+        return id;
+    }
+    // No file there (yet): the one a write would make, in its folder.
+    const std::string folder = folderOf(path);
+    const HANDLE parent = openToLookAt(wide(folder.empty() ? "." : folder));
+    if (parent == INVALID_HANDLE_VALUE)
+        return {};
+    FileIdentity id = identityOf(parent);
+    ::CloseHandle(parent);
+    id.missing = path.substr(folder.size());
+    return id;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept
+{
+    if (!a.known || !b.known || a.device != b.device || a.inode != b.inode)
+        return false;
+    const std::wstring x = wide(a.missing);
+    const std::wstring y = wide(b.missing);
     return ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
                                   static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }
 
-OutputFile::OutputFile(const std::string& path, const InputFile& input)
-    : m_path(path), m_file(INVALID_HANDLE_VALUE)
+OutputFile::OutputFile(const std::string& path, const std::string& what, const std::string& option)
+    : m_path(path), m_what(what), m_file(INVALID_HANDLE_VALUE)
 {
     const std::wstring name = wide(path);
-    // Opened for nothing but its identity, so a file in use is looked at too.
-    const HANDLE existing =
-        ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE existing = openToLookAt(name);
     const bool exists = existing != INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
     bool isDisk = true;
     if (exists) {
-        const bool same = isInput(existing, input);
         isDisk = ::GetFileType(existing) == FILE_TYPE_DISK;
         if (isDisk)
             ::GetFileInformationByHandle(existing, &info);
         ::CloseHandle(existing);
-        if (same)
-            throw StartError("refusing to write over the input file " + path +
-                             "; name another output file with -o");
         if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            throw StartError("the output " + path + " is a folder; name a file with -o");
+            throw StartError("the " + what + " " + path + " is a folder; name a file with " +
+                             option);
         if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
             // Windows will not rename over it; say so before the work, not after.
-            throw StartError("cannot write the output " + path + ": " +
+            throw StartError("cannot write the " + what + " " + path + ": " +
                              reason(ERROR_ACCESS_DENIED) + " (the file is read-only)");
     }
 
@@ -318,7 +376,8 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input)
         m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
         if (m_file == INVALID_HANDLE_VALUE)
-            throw StartError("cannot open the output " + path + ": " + reason(::GetLastError()));
+            throw StartError("cannot open the " + what + " " + path + ": " +
+                             reason(::GetLastError()));
         return;
     }
 
@@ -347,7 +406,7 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input)
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_file != INVALID_HANDLE_VALUE) {
             m_temp = utf8(temp.c_str());
-            watchCtrlC(temp);
+            m_slot = watchCtrlC(temp);
             // Marked for deleting until commit(): the system removes it when
             // the handle closes however the process ends, killed included.
             setDeleteOnClose(m_file, true);
@@ -356,6 +415,15 @@ OutputFile::OutputFile(const std::string& path, const InputFile& input)
         error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             break;
+    }
+    if (exists && error == ERROR_ACCESS_DENIED) {
+        // A file one may write in a folder one may not add to: written in
+        // place, as copy does; a stopped run leaves it incomplete.
+        m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_file != INVALID_HANDLE_VALUE)
+            return;
+        throw StartError("cannot open the " + what + " " + path + ": " + reason(::GetLastError()));
     }
     throw StartError("cannot create a file in the folder of " + path + ": " + reason(error));
 }
@@ -366,7 +434,7 @@ OutputFile::~OutputFile()
         ::CloseHandle(m_file);
     if (!m_temp.empty()) {
         ::DeleteFileW(wide(m_temp).c_str());
-        unwatchCtrlC();
+        unwatchCtrlC(m_slot);
     }
 }
 
@@ -375,14 +443,18 @@ void OutputFile::commit()
     const HANDLE file = m_file;
     m_file = INVALID_HANDLE_VALUE;
     if (m_temp.empty()) {
-        if (!::CloseHandle(file))
-            fail(::GetLastError(), "cannot write " + m_path);
+        // Written in place: on disk before the run says it is done.
+        const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
+        const bool flushed = !disk || ::FlushFileBuffers(file) != 0;
+        const DWORD flushError = ::GetLastError();
+        if (!::CloseHandle(file) || !flushed)
+            fail(!flushed ? flushError : ::GetLastError(), "cannot write " + m_path);
         return;
     }
     if (!setDeleteOnClose(file, false)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(file);
-        fail(error, "cannot keep the finished output " + m_path);
+        fail(error, "cannot keep the finished " + m_what + " " + m_path);
     }
     const bool flushed = ::FlushFileBuffers(file) != 0;
     const DWORD flushError = ::GetLastError();
@@ -391,9 +463,9 @@ void OutputFile::commit()
         fail(!flushed ? flushError : ::GetLastError(), "cannot write " + m_path);
     if (!::MoveFileExW(wide(m_temp).c_str(), wide(m_path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(::GetLastError(), "cannot rename the finished output to " + m_path);
+        fail(::GetLastError(), "cannot rename the finished " + m_what + " to " + m_path);
     m_temp.clear();
-    unwatchCtrlC();
+    unwatchCtrlC(m_slot);
 }
 
 } // namespace stromarix::batch

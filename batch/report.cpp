@@ -214,7 +214,15 @@ std::string GehReport::html(const ReportInfo& info) const
             "</td></tr>\n<tr><th>Counted movements</th><td>" + std::to_string(m_tally.counted) +
             "</td></tr>\n<tr><th>GEH under 5</th><td>" + std::to_string(m_tally.under) + " (" +
             percent(m_tally.under, m_tally.counted) + " %)</td></tr>\n</table>\n";
-    if (m_tally.counted == 0)
+    if (m_tally.counted == 0 && info.countColumns && info.errors > 0)
+        page +=
+            "<p class=\"below\">No counted row could be estimated: " + std::to_string(info.errors) +
+            (info.errors == 1 ? " row ended" : " rows ended") +
+            " in error, and the output&rsquo;s message column says why.</p>\n";
+    else if (m_tally.counted == 0 && info.countColumns)
+        page += "<p class=\"below\">The count columns hold no counted movement to compare "
+                "with.</p>\n";
+    else if (m_tally.counted == 0)
         page += "<p class=\"below\">The input has no counted movements to compare with: give "
                 "them in the columns EastRightCount ... NorthLeftCount.</p>\n";
     else

@@ -30,6 +30,7 @@ struct ReportInfo {
     std::string start; // how the first estimate was made
     std::int64_t rows = 0;
     std::int64_t errors = 0;
+    bool countColumns = false; // the input has count columns
 };
 
 class GehReport {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -615,36 +617,206 @@ TEST_F(Program, ManyColumnsWithinTheBoundAreCarried)
     EXPECT_EQ(t.rows[0].at("EastRight"), "115");
 }
 
-TEST_F(Program, InterruptedRunLeavesNoFileUnderTheFinalName)
+// The program started with `stdinFd`, `stdoutFd` and `stderrFd` (-1: /dev/null)
+// as its standard descriptors; `closeFds` are closed in it.
+pid_t spawnProgram(std::vector<std::string> args, int stdinFd, int stdoutFd, int stderrFd,
+                   const std::vector<int>& closeFds = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::array<int, 3> fds{stdinFd, stdoutFd, stderrFd};
+    for (int i = 0; i < 3; ++i) {
+        if (fds[static_cast<std::size_t>(i)] >= 0)
+            posix_spawn_file_actions_adddup2(&actions, fds[static_cast<std::size_t>(i)], i);
+        else
+            posix_spawn_file_actions_addopen(&actions, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
+    }
+    for (int fd : closeFds)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<char*> argv = argvOf(args);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for `pid` at most `seconds`; a run still going then is killed and
+// counts as hung (-2).
+int waitAtMost(pid_t pid, int seconds)
+{
+    for (int i = 0; i < seconds * 100; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    waitFor(pid);
+    return -2;
+}
+
+// Writes what it can to a pipe whose reader may have ended, without the
+// SIGPIPE that would end the test; the number of bytes written.
+std::size_t feedPipe(int fd, const std::string& text)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, &ignore, &before);
+    std::size_t sent = 0;
+    for (int i = 0; i < 2000 && sent < text.size(); ++i) {
+        const ssize_t n = ::write(fd, text.data() + sent, text.size() - sent);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EPIPE)
+            break;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
+    return sent;
+}
+
+// Which temporary files -o and --report make: ".out.csv.XXXXXX", ".rep.html.XXXXXX".
+struct InterruptCase {
+    const char* name;
+    bool output;
+    bool report;
+    int signal;
+};
+
+std::ostream& operator<<(std::ostream& os, const InterruptCase& c)
+{
+    return os << c.name;
+}
+
+class Interrupted : public Program, public ::testing::WithParamInterface<InterruptCase> {
+protected:
+    // Starts a run on a pipe that has had a header and a row, and waits
+    // until its temporary files are there. The pipe's writing end is `feed`.
+    pid_t startWaitingRun(const InterruptCase& c, int& feed)
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return -1;
+        std::vector<std::string> args{"-"};
+        if (c.output)
+            args.insert(args.end(), {"-o", (m_dir / "out.csv").string()});
+        if (c.report)
+            args.insert(args.end(), {"--report", (m_dir / "rep.html").string()});
+        const pid_t pid = spawnProgram(args, pipeFds[0], -1, -1, {pipeFds[1]});
+        ::close(pipeFds[0]);
+        feed = pipeFds[1];
+        const std::string part = "id," + kTotals + ",EastRightCount\nA,1,1,1,1,1,1,1,1,1\n";
+        if (::write(feed, part.data(), part.size()) != static_cast<ssize_t>(part.size()))
+            return pid;
+        const std::size_t expected = (c.output ? 1u : 0u) + (c.report ? 1u : 0u);
+        for (int i = 0; i < 500 && temporaries() < expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return pid;
+    }
+
+    std::size_t temporaries() const
+    {
+        std::size_t n = 0;
+        for (const std::string& name : listing())
+            n += name.rfind(".out.csv.", 0) == 0 || name.rfind(".rep.html.", 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_P(Interrupted, LeavesNoFileBehind)
+{
+    const InterruptCase& c = GetParam();
+    int feed = -1;
+    const pid_t pid = startWaitingRun(c, feed);
+    ASSERT_GT(pid, 0);
+    // The program now waits for more input with its temporary files open.
+    EXPECT_EQ(temporaries(), (c.output ? 1u : 0u) + (c.report ? 1u : 0u));
+    ::kill(pid, c.signal);
+    EXPECT_EQ(waitAtMost(pid, 60), 128 + c.signal);
+    ::close(feed);
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
+                         ::testing::Values(InterruptCase{"OutputTerm", true, false, SIGTERM},
+                                           InterruptCase{"ReportTerm", false, true, SIGTERM},
+                                           InterruptCase{"BothTerm", true, true, SIGTERM},
+                                           InterruptCase{"BothInt", true, true, SIGINT},
+                                           InterruptCase{"BothHup", true, true, SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal that was ignored when the run started (nohup, trap '' HUP, a
+// background job's SIGINT) stays ignored: the run goes on to the end.
+class IgnoredSignal : public Interrupted {};
+
+TEST_P(IgnoredSignal, DoesNotEndTheRun)
+{
+    const InterruptCase& c = GetParam();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(c.signal, &ignore, &before), 0);
+    int feed = -1;
+    const pid_t pid = startWaitingRun(c, feed); // inherits the ignored signal
+    ::sigaction(c.signal, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, c.signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string rest = "B,2,2,2,2,2,2,2,2,2\n";
+    EXPECT_EQ(feedPipe(feed, rest), rest.size());
+    ::close(feed);
+    EXPECT_EQ(waitAtMost(pid, 60), 0);
+    EXPECT_EQ(readTable(slurp(m_dir / "out.csv")).rows.size(), 2u);
+    EXPECT_NE(slurp(m_dir / "rep.html").find("</html>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
+                         ::testing::Values(InterruptCase{"Hup", true, true, SIGHUP},
+                                           InterruptCase{"Int", true, true, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fatal write error with workers ends the run at once, although the input
+// is a pipe that stays open: the reader does not wait for more input first.
+TEST_F(Program, FailedWriteDoesNotWaitForTheInputToEnd)
 {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    const fs::path out = m_dir / "out.csv";
+    // A file size limit stands in for a full disk: the header fits, the
+    // first rows do not.
+    const std::string script = "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"";
+    std::vector<std::string> args{"-c",  script, STROMARIX_BATCH_EXE,         "-",
+                                  "-j2", "-o",   (m_dir / "out.csv").string()};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{"-", "-o", out.string()};
-    std::vector<char*> argv = argvOf(args);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const fs::path err = m_dir / ".stderr";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>("/bin/sh")};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[0]);
-    const std::string part = kTotals + "\n1,1,1,1,1,1,1,1\n";
-    ASSERT_EQ(::write(pipeFds[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
-
-    // The program now waits for more input with its temporary file open.
-    bool tempSeen = false;
-    for (int i = 0; i < 500 && !tempSeen; ++i) {
-        for (const std::string& name : listing())
-            tempSeen = tempSeen || name.rfind(".out.csv.", 0) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(tempSeen);
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(waitFor(pid), 128 + SIGTERM);
+    // Enough rows for a few chunks, then the pipe stays open and silent.
+    std::string rows = kTotals + "\n";
+    for (int i = 0; i < 20000; ++i)
+        rows += "400,300,200,100,250,250,250,250\n";
+    ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK); // the run may end before it reads all
+    feedPipe(pipeFds[1], rows);
+    const int status = waitAtMost(pid, 60);
     ::close(pipeFds[1]);
+    EXPECT_EQ(status, 2) << "-2: still running with the input open";
+    EXPECT_NE(slurp(err).find("cannot write the output: File too large"), std::string::npos)
+        << slurp(err);
+    fs::remove(err);
     EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
@@ -675,6 +847,213 @@ TEST_F(Program, WorkerCountAndInputKindDoNotChangeTheOutput)
         EXPECT_EQ(other.status, 1);
         EXPECT_TRUE(other.out == one.out) << args[1];
     }
+}
+
+// Any two of the input, the output, the report and standard output that
+// are one file under two names are refused before the run, and every file
+// stays as it was.
+struct OneFileCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links; // link, where it points
+    std::vector<std::string> args; // IN: the input; names in the test's folder
+    std::string shell;             // when set: run through sh, "$B" the program, errors to .err
+    std::string err;               // part of standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const OneFileCase& c)
+{
+    return os << c.name;
+}
+
+class OneFile : public Program, public ::testing::WithParamInterface<OneFileCase> {};
+
+TEST_P(OneFile, IsRefusedBeforeTheRun)
+{
+    const OneFileCase& c = GetParam();
+    const std::string input = kTotals + ",EastRightCount\n1,1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    const fs::path rep = file("rep.html", "old report\n");
+    for (const auto& [link, target] : c.links)
+        fs::create_symlink(target, m_dir / link);
+    const std::vector<std::string> before = listing();
+    Outcome r;
+    if (c.shell.empty()) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(a == "IN" ? in.string() : a.starts_with("-") ? a : (m_dir / a).string());
+        r = run(args);
+    } else {
+        const fs::path err = m_dir / ".err";
+        const std::string command =
+            "cd '" + m_dir.string() + "' && B='" + STROMARIX_BATCH_EXE + "' && " + c.shell;
+        const int status = std::system(command.c_str());
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(err);
+        fs::remove(err);
+    }
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(in), input);
+    EXPECT_EQ(slurp(rep), "old report\n");
+    EXPECT_EQ(listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneFile,
+    ::testing::Values(
+        OneFileCase{"OutputLinkToReport",
+                    {{"lnk.csv", "rep.html"}},
+                    {"IN", "-o", "lnk.csv", "--report", "rep.html"},
+                    "",
+                    "the report and the output need different files"},
+        OneFileCase{"ReportDanglingLinkToOutput",
+                    {{"lnk.html", "out.csv"}},
+                    {"IN", "-o", "out.csv", "--report", "lnk.html"},
+                    "",
+                    "the report and the output need different files"},
+        OneFileCase{"TwoSpellingsOfANewFile",
+                    {},
+                    {"IN", "-o", "new.csv", "--report", "./new.csv"},
+                    "",
+                    "the report and the output need different files"},
+        OneFileCase{"ReportIsInput",
+                    {{"lnk.html", "in.csv"}},
+                    {"IN", "--report", "lnk.html"},
+                    "",
+                    "refusing to write the report over the input file"},
+        OneFileCase{"ReportIsStandardOutput",
+                    {},
+                    {},
+                    "\"$B\" in.csv --report rep.html >> rep.html 2>.err",
+                    "the report and the output need different files"},
+        OneFileCase{"BothOnStandardOutputsPipe",
+                    {},
+                    {},
+                    "{ \"$B\" in.csv -o /dev/stdout --report /dev/stdout 2>.err; echo $? >.st; } "
+                    "| cat >/dev/null; s=$(cat .st); rm .st; exit $s",
+                    "the report and the output need different files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The output is put in place before the report: when the report cannot
+// be, the output is there all the same, and the message names the report.
+TEST_F(Program, OutputIsCommittedBeforeTheReport)
+{
+    int feed = -1;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const fs::path out = m_dir / "out.csv";
+    const fs::path rep = m_dir / "rep.html";
+    const fs::path err = m_dir / ".stderr";
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = spawnProgram({"-", "-o", out.string(), "--report", rep.string()}, pipeFds[0],
+                                   -1, errFd, {pipeFds[1]});
+    ::close(errFd);
+    ::close(pipeFds[0]);
+    feed = pipeFds[1];
+    ASSERT_GT(pid, 0);
+    const std::string input = kTotals + ",EastRightCount\n1,1,1,1,1,1,1,1,1\n";
+    EXPECT_EQ(feedPipe(feed, input), input.size());
+    // Once both temporary files are open, a folder that is not empty takes
+    // the report's name: no file can be renamed over it.
+    bool open = false;
+    for (int i = 0; i < 500 && !open; ++i) {
+        int temporaries = 0;
+        for (const std::string& name : listing())
+            temporaries += name.rfind(".out.csv.", 0) == 0 || name.rfind(".rep.html.", 0) == 0;
+        open = temporaries == 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(open);
+    fs::create_directory(rep);
+    spit(rep / "keep", "");
+    ::close(feed);
+    EXPECT_EQ(waitAtMost(pid, 60), 2);
+    const std::string said = slurp(err);
+    fs::remove(err);
+    EXPECT_NE(said.find("cannot rename the finished report to"), std::string::npos) << said;
+    EXPECT_EQ(readTable(slurp(out)).rows.size(), 1u);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"out.csv", "rep.html"}));
+}
+
+// -o and --report name a device or a pipe (/dev/stdout when standard output
+// is a pipe): written directly, as cp does.
+TEST_F(Program, StandardOutputByNameIsWrittenDirectly)
+{
+    const std::string input = kTotals + ",EastRightCount\n1,1,1,1,1,1,1,1,1\n";
+    const fs::path in = file("in.csv", input);
+    const Outcome plain = run({in.string()});
+    ASSERT_EQ(plain.status, 0);
+    auto throughPipe = [&](const std::string& args) {
+        const std::string command = "cd '" + m_dir.string() + "' && '" + STROMARIX_BATCH_EXE +
+                                    "' in.csv -q " + args + " | cat > piped";
+        EXPECT_EQ(std::system(command.c_str()), 0) << args;
+        const std::string got = slurp(m_dir / "piped");
+        fs::remove(m_dir / "piped");
+        return got;
+    };
+    EXPECT_EQ(throughPipe("-o /dev/stdout"), plain.out);
+    const std::string page = throughPipe("-o out.csv --report /dev/stdout");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page.substr(0, 100);
+    EXPECT_EQ(slurp(m_dir / "out.csv"), plain.out);
+    // And when standard output is the input, the same refusal as for -o.
+    const std::string over = "cd '" + m_dir.string() + "' && '" + STROMARIX_BATCH_EXE +
+                             "' in.csv -o /dev/stdout >> in.csv 2>/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(over.c_str())), 2);
+    EXPECT_EQ(slurp(in), input);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
+}
+
+// What goes wrong with the report is said of the report, not of -o.
+struct ReportTroubleCase {
+    const char* name;
+    std::vector<std::string> args; // IN: the input
+    std::string err;               // part of standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const ReportTroubleCase& c)
+{
+    return os << c.name;
+}
+
+class ReportTrouble : public Program, public ::testing::WithParamInterface<ReportTroubleCase> {};
+
+TEST_P(ReportTrouble, NamesTheReport)
+{
+    const ReportTroubleCase& c = GetParam();
+    const fs::path in = file("in.csv", kTotals + ",EastRightCount\n1,1,1,1,1,1,1,1,1\n");
+    fs::create_directory(m_dir / "folder");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "IN" ? in.string() : a == "FOLDER" ? (m_dir / "folder").string() : a);
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("-o"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "in.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportTrouble,
+    ::testing::Values(
+        ReportTroubleCase{
+            "Folder", {"IN", "--report", "FOLDER"}, "is a folder; name a file with --report"},
+        ReportTroubleCase{"FullDisk", {"IN", "--report", "/dev/full"}, "cannot write the report"},
+        ReportTroubleCase{"Dash", {"IN", "--report", "-"}, "--report writes a file"},
+        ReportTroubleCase{"Empty", {"IN", "--report", ""}, "--report needs a file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Count columns, and every row in error: the report and the summary say that
+// no counted row could be estimated, not that there are no counts.
+TEST_F(Program, AllRowsInErrorSayNoCountedRowCouldBeEstimated)
+{
+    const fs::path in = file("in.csv", kTotals + ",EastRightCount\nx,1,1,1,1,1,1,1,5\n"
+                                                 "1,1,1,1,1,1,1,1,1,1,1\n");
+    const fs::path rep = m_dir / "rep.html";
+    const Outcome r = run({in.string(), "--report", rep.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(slurp(rep).find("No counted row could be estimated: 2 rows ended in error"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("no counted row could be estimated"), std::string::npos) << r.err;
 }
 
 // A pseudo-terminal for standard error; reads what the program wrote to it.

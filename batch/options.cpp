@@ -1,0 +1,130 @@
+#include "options.h"
+
+#include "decimal.h"
+#include "files.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace stromarix::batch {
+
+namespace {
+
+// --split and --turn-weights: three decimals, not all 0.
+std::string checkTurns(std::string& text)
+{
+    std::string error;
+    const std::optional<Turns> t = parseTurns(text, error);
+    if (t && t->at(0).units == 0 && t->at(1).units == 0 && t->at(2).units == 0)
+        error = "the three values are all 0";
+    return error;
+}
+
+std::string checkWeights(std::string& text)
+{
+    std::string error;
+    const std::optional<Turns> t = parseTurns(text, error);
+    return t && !TurnWeights::from(*t) ? std::string("every weight must be above 0, with at most "
+                                                     "nine digits once their decimals are lined up")
+                                       : std::string();
+}
+
+// A report needs a name of its own: "-" would be a file named "-", which
+// standard output is everywhere else, and "" no file at all.
+std::string checkReportName(std::string& text)
+{
+    if (text.empty())
+        return "--report needs a file name";
+    if (text == "-")
+        return "--report writes a file, not standard output: name a file (FILE.html)";
+    return {};
+}
+
+void describe(CLI::App& app, Options& o)
+{
+    app.add_option("INPUT", o.input,
+                   "CSV file with a header row naming EastIn, SouthIn, WestIn, NorthIn, EastOut, "
+                   "SouthOut, WestOut, NorthOut (required); the twelve movement columns, their "
+                   "shares (EastRightShare ...) and their counts (EastRightCount ...) "
+                   "(optional); any others (carried through); - reads standard input")
+        ->required();
+    app.add_option("-o,--output", o.output,
+                   "Write to FILE instead of standard output (through a temporary file in the "
+                   "same folder, renamed when complete)")
+        ->type_name("FILE");
+    app.add_option("-j,--jobs", o.jobs,
+                   "Number of workers, at most one per core (default: all cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024));
+    app.add_flag("--distribute-only", o.distributeOnly,
+                 "Only the first estimate on every row (\"Toedelen\", or what shares, --split or "
+                 "--turn-weights give), replacing any movement values; no calibration "
+                 "(ended = distributed)");
+    app.add_option("--max-passes", o.maxPasses,
+                   "End a calibration after N passes (ended = bound; default: " +
+                       std::to_string(kDefaultMaxPasses) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1, 2147483647));
+    app.add_option("--split", o.split,
+                   "Start every arm that has neither movement values nor shares from these "
+                   "percentages of its entry going right, straight and left (for example "
+                   "15,70,15), then calibrate")
+        ->type_name("R,S,L")
+        ->check(CLI::Validator(checkTurns, ""));
+    app.add_option("--turn-weights", o.weights,
+                   "Instead of \"Toedelen\", spread the entry of every arm that has neither "
+                   "movement values nor shares over the other arms by exit total times the "
+                   "weight of the turn (for example 1,3,1; 1,1,1 is \"Toedelen\"), then "
+                   "calibrate")
+        ->type_name("R,S,L")
+        ->check(CLI::Validator(checkTurns, ""))
+        ->check(CLI::Validator(checkWeights, ""));
+    app.add_option("--report", o.reportPath,
+                   "Write a GEH report of the count columns to FILE: one HTML page, with no "
+                   "links to elsewhere")
+        ->type_name("FILE.html")
+        ->check(CLI::Validator(checkReportName, ""));
+    app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary on standard error");
+    app.set_version_flag("--version", "stromarix-batch " STROMARIX_VERSION);
+    app.footer("Exit status: 0 when every row was calculated, 1 when some row ended in error, 2 "
+               "when the run could not start or finish.");
+}
+
+} // namespace
+
+ParsedOptions parseOptions(int argc, char** argv)
+{
+    CLI::App app{"Estimates the turning movements of every crossroads in a CSV file, as the "
+                 "Stromarix window does for one: \"Toedelen\" then \"Kalibreren\" for a row "
+                 "without movement values, only \"Kalibreren\" for a row with them.",
+                 "stromarix-batch"};
+    Options options;
+    options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    describe(app, options);
+
+    ParsedOptions parsed;
+    try {
+        const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& a : arguments)
+            pointers.push_back(a.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const CLI::ParseError& e) {
+        parsed.status = app.exit(e) == 0 ? 0 : 2;
+        return parsed;
+    }
+    if (!options.split.empty() && !options.weights.empty()) {
+        std::fprintf(stderr, "stromarix-batch: --split and --turn-weights are two ways to make "
+                             "the first estimate; give one of them\n");
+        parsed.status = 2;
+        return parsed;
+    }
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+} // namespace stromarix::batch

@@ -1,0 +1,35 @@
+#pragma once
+
+// The command line, read into one struct before anything is opened.
+
+#include <stromarix/calculation.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace stromarix::batch {
+
+struct Options {
+    std::string input;      // "-" is standard input
+    std::string output;     // empty or "-": standard output
+    std::string reportPath; // empty: no report
+    int jobs = 1;
+    bool distributeOnly = false;
+    std::int32_t maxPasses = kDefaultMaxPasses;
+    bool quiet = false;
+    std::string split;   // --split as given, or empty
+    std::string weights; // --turn-weights as given, or empty
+};
+
+// Either the options to run with, or the exit status of a run that ends here
+// (--help, --version, a mistake on the command line, already told on
+// standard output or standard error).
+struct ParsedOptions {
+    std::optional<Options> options;
+    int status = 0;
+};
+
+ParsedOptions parseOptions(int argc, char** argv);
+
+} // namespace stromarix::batch
