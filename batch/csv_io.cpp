@@ -135,13 +135,13 @@ bool CsvReader::readHeader(CsvRecord& header)
     skipByteOrderMark();
     detectSeparator();
     m_stopAtLimit = true;
-    const bool found = next(header);
+    const bool found = readRecord(header);
     m_stopAtLimit = false;
     m_headerCrLf = m_lastCrLf;
     return found;
 }
 
-bool CsvReader::next(CsvRecord& record)
+bool CsvReader::skipEmptyLines()
 {
     for (;;) {
         const int c = peek();
@@ -154,163 +154,206 @@ bool CsvReader::next(CsvRecord& record)
             if (peek() == '\n')
                 ++m_pos;
         } else {
-            break;
+            return true;
         }
         ++m_line;
         ++m_emptyLines;
     }
+}
 
+void CsvReader::beginRecord(CsvRecord& record)
+{
     record.line = m_line;
     record.problem = CsvProblem::None;
-    std::string& text = record.fields.m_text;
-    std::vector<std::uint32_t>& ends = record.fields.m_ends;
-    text.clear();
-    ends.clear();
+    record.fields.m_text.clear();
+    record.fields.m_ends.clear();
     record.fields.m_plain = true;
     // Room for a record like the last one, so that the text of a fresh
     // record rarely grows step by step; a long record grows as it needs.
-    text.reserve(std::min<std::size_t>(m_lastText + m_lastText / 4 + 16, 1024));
-    auto note = [&record](CsvProblem p) {
-        if (record.problem == CsvProblem::None)
-            record.problem = p;
-    };
-    // The text holds each field's separator too: it is the record's size
-    // that kMaxRecordBytes bounds, separators included.
-    auto put = [&](const char* p, std::size_t n) {
-        if (text.size() + n > kMaxRecordBytes) {
-            note(CsvProblem::TooLong);
-            n = kMaxRecordBytes - text.size();
-        }
-        text.append(p, n);
-    };
-    auto separator = [&](char sep) {
-        if (text.size() < kMaxRecordBytes) {
-            ends.push_back(static_cast<std::uint32_t>(text.size()));
-            text += sep;
-        } else {
-            note(CsvProblem::TooLong);
-        }
-    };
-
-    enum class State : std::uint8_t { Start, Unquoted, Quoted, QuoteSeen };
-    State state = State::Start;
-    const char sep = m_separator;
+    record.fields.m_text.reserve(std::min<std::size_t>(m_lastText + m_lastText / 4 + 16, 1024));
     m_lastCrLf = false;
+}
+
+void CsvReader::note(CsvRecord& record, CsvProblem problem) noexcept
+{
+    if (record.problem == CsvProblem::None)
+        record.problem = problem;
+}
+
+// The text holds each field's separator too: it is the record's size that
+// kMaxRecordBytes bounds, separators included.
+void CsvReader::put(CsvRecord& record, char c)
+{
+    std::string& text = record.fields.m_text;
+    if (text.size() < kMaxRecordBytes)
+        text += c;
+    else
+        note(record, CsvProblem::TooLong);
+}
+
+void CsvReader::putSeparator(CsvRecord& record)
+{
+    std::string& text = record.fields.m_text;
+    if (text.size() < kMaxRecordBytes) {
+        record.fields.m_ends.push_back(static_cast<std::uint32_t>(text.size()));
+        text += m_separator;
+    } else {
+        note(record, CsvProblem::TooLong);
+    }
+}
+
+bool CsvReader::takePlainRun(CsvRecord& record, State& state)
+{
+    std::string& text = record.fields.m_text;
+    std::vector<std::uint32_t>& ends = record.fields.m_ends;
+    const char* const begin = m_buffer.data() + m_pos;
+    const char* const end = begin + std::min(m_end - m_pos, kMaxRecordBytes - text.size());
+    const std::size_t offset = text.size();
+    const char* p = begin;
+    bool stopped = false;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a field of a few digits then costs no branch
+    // of its own.
+    const __m128i separators = _mm_set1_epi8(m_separator);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, separators)));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)), _mm_cmpeq_epi8(x, quote))));
+        const int stop = stops != 0 ? std::countr_zero(stops) : 16;
+        found &= (1u << stop) - 1;
+        const std::size_t at = offset + static_cast<std::size_t>(p - begin);
+        for (; found != 0; found &= found - 1)
+            ends.push_back(static_cast<std::uint32_t>(at + std::countr_zero(found)));
+        p += stop;
+        if (stop < 16) {
+            stopped = true;
+            break;
+        }
+    }
+#endif
+    for (; !stopped && p != end; ++p) {
+        const Byte b = m_bytes[static_cast<unsigned char>(*p)];
+        if (b == Byte::Stop)
+            break;
+        if (b == Byte::Separator)
+            ends.push_back(static_cast<std::uint32_t>(offset + (p - begin)));
+    }
+    if (p == begin)
+        return false;
+    text.append(begin, p);
+    m_pos += static_cast<std::size_t>(p - begin);
+    state = m_bytes[static_cast<unsigned char>(p[-1])] == Byte::Separator ? State::Start
+                                                                          : State::Unquoted;
+    return true;
+}
+
+bool CsvReader::takeQuoted(CsvRecord& record, State& state, int c)
+{
+    if (c == '"') {
+        state = State::QuoteSeen;
+        return true;
+    }
+    if (c == kEnd) {
+        // The cause of any other problem of this record; it wins.
+        record.problem = CsvProblem::UnterminatedQuote;
+        return false;
+    }
+    if (c == '\n' || (c == '\r' && peek() != '\n'))
+        ++m_line;
+    put(record, static_cast<char>(c));
+    return true;
+}
+
+bool CsvReader::takeByte(CsvRecord& record, State& state)
+{
+    const int c = get();
+    if (state == State::Quoted)
+        return takeQuoted(record, state, c);
+    if (c == '"' && state == State::QuoteSeen) {
+        put(record, '"');
+        state = State::Quoted;
+        return true;
+    }
+    if (c == kEnd)
+        return false;
+    if (c == m_separator) {
+        putSeparator(record);
+        state = State::Start;
+        return true;
+    }
+    if (c == '\n') {
+        ++m_line;
+        return false;
+    }
+    if (c == '\r') {
+        if (peek() == '\n') {
+            ++m_pos;
+            m_lastCrLf = true;
+        }
+        ++m_line;
+        return false;
+    }
+    if (c == '"' && state == State::Start) {
+        record.fields.m_plain = false;
+        state = State::Quoted;
+        return true;
+    }
+    // A quote inside an unquoted field is taken as it stands.
+    if (c == '"')
+        record.fields.m_plain = false;
+    if (state == State::QuoteSeen)
+        note(record, CsvProblem::TextAfterQuote);
+    put(record, static_cast<char>(c));
+    state = State::Unquoted;
+    return true;
+}
+
+bool CsvReader::next(CsvRecord& record)
+{
+    // A row of separators alone is how spreadsheets write a blank row: it
+    // is passed over as an empty line is.
+    do {
+        if (!readRecord(record))
+            return false;
+    } while (isBlankRow(record) && (++m_emptyLines, true));
+    return true;
+}
+
+bool CsvReader::isBlankRow(const CsvRecord& record) noexcept
+{
+    const CsvFields& f = record.fields;
+    return record.problem == CsvProblem::None && f.m_plain && f.m_ends.size() > 1 &&
+           f.m_text.size() + 1 == f.m_ends.size();
+}
+
+bool CsvReader::readRecord(CsvRecord& record)
+{
+    if (!skipEmptyLines())
+        return false;
+    beginRecord(record);
+    State state = State::Start;
     for (;;) {
         // A header too long to use ends here: the run cannot start, and an
         // input without line ends (a device) would be read without end.
         if (m_stopAtLimit && record.problem == CsvProblem::TooLong)
             break;
         if (state == State::Unquoted || state == State::Start) {
-            // Take plain fields and their separators in one go, up to a line
-            // end, a quote, the end of the buffer or the bound.
+            // Plain fields and their separators in one go, up to a line end,
+            // a quote, the end of the buffer or the bound.
             if (m_pos == m_end && !refill())
                 break;
-            const char* const begin = m_buffer.data() + m_pos;
-            const char* const end = begin + std::min(m_end - m_pos, kMaxRecordBytes - text.size());
-            const std::size_t offset = text.size();
-            const char* p = begin;
-            bool stopped = false;
-#if defined(__SSE2__)
-            // Sixteen bytes at a time: a field of a few digits then costs no
-            // branch of its own.
-            const __m128i separators = _mm_set1_epi8(sep);
-            const __m128i lf = _mm_set1_epi8('\n');
-            const __m128i cr = _mm_set1_epi8('\r');
-            const __m128i quote = _mm_set1_epi8('"');
-            while (end - p >= 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                auto found =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, separators)));
-                const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)),
-                                 _mm_cmpeq_epi8(x, quote))));
-                const int stop = stops != 0 ? std::countr_zero(stops) : 16;
-                found &= (1u << stop) - 1;
-                const std::size_t at = offset + static_cast<std::size_t>(p - begin);
-                for (; found != 0; found &= found - 1)
-                    ends.push_back(static_cast<std::uint32_t>(at + std::countr_zero(found)));
-                p += stop;
-                if (stop < 16) {
-                    stopped = true;
-                    break;
-                }
-            }
-#endif
-            for (; !stopped && p != end; ++p) {
-                const Byte b = m_bytes[static_cast<unsigned char>(*p)];
-                if (b == Byte::Stop)
-                    break;
-                if (b == Byte::Separator)
-                    ends.push_back(static_cast<std::uint32_t>(offset + (p - begin)));
-            }
-            if (p != begin) {
-                text.append(begin, p);
-                m_pos += static_cast<std::size_t>(p - begin);
-                state = m_bytes[static_cast<unsigned char>(p[-1])] == Byte::Separator
-                            ? State::Start
-                            : State::Unquoted;
+            if (takePlainRun(record, state))
                 continue;
-            }
         }
-
-        const int c = get();
-        if (state == State::Quoted) {
-            if (c == '"') {
-                state = State::QuoteSeen;
-                continue;
-            }
-            if (c == kEnd) {
-                // The cause of any other problem of this record; it wins.
-                record.problem = CsvProblem::UnterminatedQuote;
-                break;
-            }
-            if (c == '\n' || (c == '\r' && peek() != '\n'))
-                ++m_line;
-            const char ch = static_cast<char>(c);
-            put(&ch, 1);
-            continue;
-        }
-        if (c == '"' && state == State::QuoteSeen) {
-            put("\"", 1);
-            state = State::Quoted;
-            continue;
-        }
-        if (c == kEnd)
+        if (!takeByte(record, state))
             break;
-        if (c == sep) {
-            separator(sep);
-            state = State::Start;
-            continue;
-        }
-        if (c == '\n') {
-            ++m_line;
-            break;
-        }
-        if (c == '\r') {
-            if (peek() == '\n') {
-                ++m_pos;
-                m_lastCrLf = true;
-            }
-            ++m_line;
-            break;
-        }
-        if (c == '"' && state == State::Start) {
-            record.fields.m_plain = false;
-            state = State::Quoted;
-            continue;
-        }
-        // A quote inside an unquoted field is taken as it stands.
-        if (c == '"')
-            record.fields.m_plain = false;
-        if (state == State::QuoteSeen)
-            note(CsvProblem::TextAfterQuote);
-        const char ch = static_cast<char>(c);
-        put(&ch, 1);
-        state = State::Unquoted;
     }
-    ends.push_back(static_cast<std::uint32_t>(text.size()));
-    m_lastText = text.size();
+    record.fields.m_ends.push_back(static_cast<std::uint32_t>(record.fields.m_text.size()));
+    m_lastText = record.fields.m_text.size();
     return true;
 }
 

@@ -86,7 +86,8 @@ public:
     bool readHeader(CsvRecord& header);
 
     // The next record; false at the end of the input. Lines that are
-    // completely empty are no records: they are counted and passed over.
+    // completely empty, or hold separators alone (a spreadsheet's blank
+    // row), are no records: they are counted and passed over.
     bool next(CsvRecord& record);
 
     char separator() const noexcept { return m_separator; }
@@ -116,6 +117,22 @@ private:
     bool ensureAvailable(std::size_t count);
     void skipByteOrderMark();
     void detectSeparator();
+
+    // Where the reading of a record stands.
+    enum class State : std::uint8_t { Start, Unquoted, Quoted, QuoteSeen };
+    bool readRecord(CsvRecord& record);
+    static bool isBlankRow(const CsvRecord& record) noexcept;
+    bool skipEmptyLines();
+    void beginRecord(CsvRecord& record);
+    static void note(CsvRecord& record, CsvProblem problem) noexcept;
+    void put(CsvRecord& record, char c);
+    void putSeparator(CsvRecord& record);
+    // Plain fields up to a line end, a quote, the buffer's end or the bound;
+    // false when there were none.
+    bool takePlainRun(CsvRecord& record, State& state);
+    // One byte by the quoting rules; false at the end of the record.
+    bool takeByte(CsvRecord& record, State& state);
+    bool takeQuoted(CsvRecord& record, State& state, int c);
 
     // What a byte is to an unquoted field: its text, the separator, or the
     // end of the plain run (a line end or a quote).

@@ -56,10 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(reader.bytesRead() == text.size());
 
-    // Read the written records back; a record that is one empty field writes
-    // an empty line, which the reader passes over, so leave those out.
+    // Read the written records back; a record of empty fields writes an
+    // empty line or separators alone, which the reader passes over, so leave
+    // those out.
     good.erase(std::remove_if(good.begin(), good.end(),
-                              [](const auto& f) { return f.size() == 1 && f[0].empty(); }),
+                              [](const auto& f) {
+                                  return std::all_of(f.begin(), f.end(), [](const std::string& x) {
+                                      return x.empty();
+                                  });
+                              }),
                good.end());
     if (good.empty())
         return 0;

@@ -101,11 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2, 5},
                  {kOk, kOk, kOk}},
         ReadCase{"EmptyFieldsAndTrailingSeparator",
-                 "a,b,c\n,,\n1,,\n",
+                 "a,b,c\n,1,\n1,,\n",
                  ',',
-                 {{"a", "b", "c"}, {"", "", ""}, {"1", "", ""}},
+                 {{"a", "b", "c"}, {"", "1", ""}, {"1", "", ""}},
                  {1, 2, 3},
                  {kOk, kOk, kOk}},
+        // Spreadsheets write a blank row as separators alone: passed over
+        // and counted as an empty line is. Quoted empty fields are a row.
+        ReadCase{"BlankRowsArePassedOverButCounted",
+                 "a;b;c\r\n;;\r\n1;2;3\r\n;;\r\n\"\";;\r\n;;",
+                 ';',
+                 {{"a", "b", "c"}, {"1", "2", "3"}, {"", "", ""}},
+                 {1, 3, 5},
+                 {kOk, kOk, kOk},
+                 3},
         ReadCase{"EmptyLinesArePassedOverButCounted",
                  "a\n\n1\r\n\r\n2\n\n",
                  ',',
@@ -180,15 +189,15 @@ TEST(CsvReader, FloodOfSeparatorsIsBoundedToo)
 // The bound is in bytes: many short fields within it are no problem.
 TEST(CsvReader, ManyFieldsWithinTheBoundAreRead)
 {
-    const std::string row = std::string(CsvReader::kMaxRecordBytes - 1, ';');
+    const std::string row = "1" + std::string(CsvReader::kMaxRecordBytes - 2, ';');
     CsvReader reader(memorySource(row + "\n" + row + "\n"));
     CsvRecord r;
     ASSERT_TRUE(reader.readHeader(r));
     EXPECT_EQ(r.problem, CsvProblem::None);
-    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes);
+    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes - 1);
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.problem, CsvProblem::None);
-    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes);
+    EXPECT_EQ(r.fields.size(), CsvReader::kMaxRecordBytes - 1);
 }
 
 // A header without a line end from an endless source stops at the bound
@@ -268,6 +277,8 @@ TEST_P(CsvWriteRead, WrittenFieldsReadBackUnchanged)
     CsvRecord r;
     ASSERT_TRUE(reader.readHeader(r));
     for (const std::string& v : values) {
+        if (v.empty())
+            continue; // separators alone: a blank row, passed over
         ASSERT_TRUE(reader.next(r)) << v;
         EXPECT_EQ(r.problem, CsvProblem::None) << v;
         EXPECT_EQ(r.fields.strings(), (std::vector<std::string>{v, v}));
