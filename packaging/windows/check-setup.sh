@@ -1,47 +1,87 @@
 #!/bin/sh
-# Installs the setup program silently in a fresh Wine prefix, checks that both
-# programs start from where it put them, uninstalls, and checks that nothing
-# it made is left: no file, no folder, no Start-menu entry, no registry key.
+# Installs the setup program silently in a fresh Wine prefix and checks what
+# it made: the files, dated as the release, the Start-menu entry, the
+# uninstall key with its size, the folder on the user's PATH beside what was
+# there. With the window program running, the setup program and the
+# uninstaller must both stop with status 2 and change nothing. Then both
+# programs run from where they were put, the uninstaller runs, and nothing it
+# made is left: no file, no folder, nothing in the temporary folder, no
+# registry key, the user's PATH as it was.
 # Usage: check-setup.sh <stromarix-<version>-setup.exe>
 set -eu
 [ -f "$1" ] || { echo "no setup program at $1; run make windows" >&2; exit 1; }
 setup=$(readlink -f "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/wine-bin.sh"
 work=$(mktemp -d)
-trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1 || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-wine() { timeout 300 /usr/lib/wine/wine64 "$@" </dev/null; }
+wine() { timeout 300 "$wine" "$@" </dev/null; }
 fail() { echo "check-setup: $*" >&2; exit 1; }
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Stromarix'
+# The value of a registry entry as reg prints it: type and data.
+value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *//p"; }
 
-"$(dirname "$0")/../../scripts/wine-prefix.sh" "$WINEPREFIX"
+"$here/../../scripts/wine-prefix.sh" "$WINEPREFIX"
+# A PATH of the user's own, unexpanded, which must come back byte for byte.
+user_path='C:\tools;%USERPROFILE%\bin'
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
+"$wineserver" -w
 listing() { (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort); }
 listing >"$work/before"
 
-wine "$setup" /S
-/usr/lib/wine/wineserver -w
+wine "$setup" /S || fail "setup.exe /S ended with status $?"
+"$wineserver" -w
 folder=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local/Programs/Stromarix)
 [ -f "$folder/stromarix.exe" ] || fail "stromarix.exe not installed"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstaller"
+[ -f "$folder/LEESMIJ.txt" ] || fail "no LEESMIJ.txt"
 ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Stromarix.lnk \
     >/dev/null || fail "no Start-menu entry"
 wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in the registry"
+# The installed files' size in kilobytes, as the setup program should have counted it.
+size=$(value "$key" EstimatedSize)
+kb=$(($(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }') / 1024))
+[ "$size" = "REG_DWORD    $(printf '0x%x' "$kb")" ] || fail "EstimatedSize is '$size', not $kb kB"
+# Every file dated as the release, as make-dist.sh dated the setup program.
+release=$(stat -c %Y "$setup")
+undated=$(find "$folder" -type f \( ! -newermt "@$((release - 1))" -o -newermt "@$release" \))
+[ -z "$undated" ] || fail "files not dated $(date -u -d "@$release"): $undated"
+winfolder=$(value "$key" InstallLocation | sed 's/^REG_SZ *//')
+[ "$(value 'HKCU\Environment' Path)" = "REG_EXPAND_SZ    $user_path;$winfolder" ] ||
+    fail "the user's PATH is '$(value 'HKCU\Environment' Path)', not the old one and $winfolder"
 
+sums() { (cd "$folder" && find . -type f -exec md5sum {} + | LC_ALL=C sort); }
+sums >"$work/installed"
+wine reg query "$key" >"$work/key" 2>&1
 # The Wine session started without a display must end first, or the window
 # program joins it and gets no screen.
-/usr/lib/wine/wineserver -w
+"$wineserver" -w
 # The window program on a virtual screen: it must still be running, its
 # window shown (the first start in a new prefix builds its font cache).
+# Meanwhile the setup program and the uninstaller must stop, changing nothing.
 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
-    /usr/lib/wine/wine64 "$1" </dev/null & pid=$!
+    wine=$1 wineserver=$2 program=$3 setup=$4
+    "$wine" "$program" </dev/null & pid=$!
     for i in $(seq 120); do
         sleep 1
         kill -0 $pid 2>/dev/null || { echo "stromarix.exe ended early" >&2; exit 1; }
         xwininfo -root -tree | grep -q "\"Stromarix\"" && break
     done
     xwininfo -root -tree | grep -q "\"Stromarix\"" || { echo "no Stromarix window" >&2; exit 1; }
-    /usr/lib/wine/wineserver -k' sh "$folder/stromarix.exe" || fail "stromarix.exe did not start"
-/usr/lib/wine/wineserver -w
+    status=0
+    "$wine" "$setup" /S </dev/null || status=$?
+    [ $status = 2 ] || { echo "setup.exe /S ended with status $status while Stromarix ran" >&2; exit 1; }
+    status=0
+    "$wine" "${program%stromarix.exe}uninstall.exe" /S </dev/null || status=$?
+    [ $status = 2 ] || { echo "uninstall.exe /S ended with status $status while Stromarix ran" >&2; exit 1; }
+    "$wineserver" -k' sh "$wine" "$wineserver" "$folder/stromarix.exe" "$setup" ||
+    fail "stromarix.exe did not start, or setup or uninstall went on while it ran"
+"$wineserver" -w
+sums | cmp -s - "$work/installed" || fail "a setup or uninstall stopped for the running program changed files"
+wine reg query "$key" 2>&1 | cmp -s - "$work/key" || fail "a stopped setup or uninstall changed the uninstall key"
+
 if [ -f "$folder/stromarix-batch.exe" ]; then
     printf 'EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\r\n%s\r\n' \
         100,200,300,400,400,300,200,100 >"$work/in.csv"
@@ -50,18 +90,20 @@ if [ -f "$folder/stromarix-batch.exe" ]; then
     grep -q EastRight "$work/out.csv" || fail "stromarix-batch.exe wrote no movements"
 fi
 
-wine "$folder/uninstall.exe" /S
-/usr/lib/wine/wineserver -w
-# The uninstaller copies itself to the temporary folder and runs from there.
-sleep 2
-/usr/lib/wine/wineserver -w
-listing | grep -v -E '^\./users/[^/]+/(AppData/Local/)?Temp(/|$)' >"$work/after"
-grep -v -E '^\./users/[^/]+/(AppData/Local/)?Temp(/|$)' "$work/before" >"$work/before.kept"
-if ! diff "$work/before.kept" "$work/after" >"$work/diff"; then
-    cat "$work/diff" >&2
-    fail "the uninstaller left files behind"
-fi
+# The quiet uninstall returns when its work is done: only its own file, which
+# Windows keeps while it runs, may still be there.
+wine "$folder/uninstall.exe" /S || fail "uninstall.exe /S ended with status $?"
+left=$(cd "$folder" && find . -type f ! -name uninstall.exe)
+[ -z "$left" ] || fail "uninstall.exe /S returned before removing: $left"
 if wine reg query "$key" >/dev/null 2>&1; then
     fail "the uninstall entry is still in the registry"
 fi
-echo "setup: installed, both programs started, uninstalled without leftovers"
+[ "$(value 'HKCU\Environment' Path)" = "REG_EXPAND_SZ    $user_path" ] ||
+    fail "the user's PATH is '$(value 'HKCU\Environment' Path)' after uninstalling, not '$user_path'"
+"$wineserver" -w
+listing >"$work/after"
+if ! diff "$work/before" "$work/after" >"$work/diff"; then
+    cat "$work/diff" >&2
+    fail "the uninstaller left files behind"
+fi
+echo "setup: installed, stopped for the running program, both programs started, uninstalled without leftovers"

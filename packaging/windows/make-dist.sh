@@ -16,6 +16,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         exit 1
     }
 fi
+# Zip files and the setup program keep times to two seconds: an even second
+# keeps every copy of a file on the same date.
+SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH / 2 * 2))
 export SOURCE_DATE_EPOCH
 name=stromarix-$version
 folder=$stage/$name
