@@ -20,12 +20,12 @@ test)
 lintian appstream desktop-file-utils xvfb xauth chromium"
     ;;
 # The Windows build (make windows, make test-windows): MinGW-w64, Debian's Qt
-# host tools, Wine with its fonts, NSIS, X tools (the setup check and the
-# start-up benchmark watch the windows); GoogleTest and CLI11 are compiled
-# from Debian's source and headers.
+# host tools, Wine with its fonts, NSIS, zip and unzip (the setup check reads
+# the zip), X tools (the setup check and the start-up benchmark watch the
+# windows); GoogleTest and CLI11 are compiled from Debian's source and headers.
 windows)
     packages="cmake ninja-build make xz-utils g++-mingw-w64-x86-64-posix qt6-base-dev-tools
-qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip xvfb xauth x11-utils x11-apps"
+qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip unzip xvfb xauth x11-utils x11-apps"
     ;;
 *)
     echo "usage: $0 [build|deb|test|windows]" >&2

@@ -23,6 +23,19 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Stromarix'
 # The value of a registry entry as reg prints it: type and data.
 value() { wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *//p"; }
 
+# Beside the setup program: the zip, dated as the release too and with its
+# Dutch guide, and the sums of both.
+dist=$(dirname "$setup")
+zip=${setup%-setup.exe}-windows-x64.zip
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files beside it"
+grep -q "  $(basename "$setup")\$" "$dist/SHA256SUMS" && grep -q "  $(basename "$zip")\$" "$dist/SHA256SUMS" ||
+    fail "SHA256SUMS lacks the setup program or the zip"
+release=$(stat -c %Y "$setup")
+stamp=$(TZ=UTC date -d "@$release" +%Y%m%d.%H%M%S)
+unzip -Z -T "$zip" | awk -v stamp="$stamp" '/^[-d][-r]/ && $(NF-1) != stamp { bad = 1; print }
+    END { exit bad }' >"$work/undated" || fail "zip entries not dated $stamp: $(head -3 "$work/undated")"
+unzip -l "$zip" | grep -q '/LEESMIJ.txt$' || fail "no LEESMIJ.txt in the zip"
+
 "$here/../../scripts/wine-prefix.sh" "$WINEPREFIX"
 # A PATH of the user's own, unexpanded, which must come back byte for byte.
 user_path='C:\tools;%USERPROFILE%\bin'
@@ -45,7 +58,6 @@ size=$(value "$key" EstimatedSize)
 kb=$(($(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }') / 1024))
 [ "$size" = "REG_DWORD    $(printf '0x%x' "$kb")" ] || fail "EstimatedSize is '$size', not $kb kB"
 # Every file dated as the release, as make-dist.sh dated the setup program.
-release=$(stat -c %Y "$setup")
 undated=$(find "$folder" -type f \( ! -newermt "@$((release - 1))" -o -newermt "@$release" \))
 [ -z "$undated" ] || fail "files not dated $(date -u -d "@$release"): $undated"
 winfolder=$(value "$key" InstallLocation | sed 's/^REG_SZ *//')
