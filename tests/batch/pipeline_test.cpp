@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -236,6 +239,7 @@ TEST(Pipeline, ReaderWaitingForInputHearsAFailedWrite)
     EXPECT_TRUE(readerStopped);
 }
 
+#ifdef __GLIBC__
 // When the system cannot start a single thread, the run goes on, on the
 // calling thread, instead of failing or ending the process.
 TEST(Pipeline, NoThreadToSpareStillRunsEveryItem)
@@ -280,6 +284,7 @@ TEST(Pipeline, NoThreadToSpareStillRunsEveryItem)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(written[static_cast<std::size_t>(i)], i + 1);
 }
+#endif // glibc's default thread attributes make every start fail
 
 TEST(Pipeline, RunningWorkersStayWithinTheCores)
 {
