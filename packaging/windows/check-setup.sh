@@ -3,14 +3,18 @@
 # it made: the files, dated as the release, the Start-menu entry, the
 # uninstall key with its size, the folder on the user's PATH beside what was
 # there. With the window program running, the setup program and the
-# uninstaller must both stop with status 2 and change nothing. Then both
+# uninstaller must both stop with status 2 and change nothing; shown, the
+# setup program asks to close it, ends with status 2 when cancelled, and goes
+# on when told to try again once the program has ended. Then both
 # programs run from where they were put, the uninstaller runs, and nothing it
 # made is left: no file, no folder, nothing in the temporary folder, no
 # registry key, the user's PATH as it was.
-# Usage: check-setup.sh <stromarix-<version>-setup.exe>
+# Usage: check-setup.sh <stromarix-<version>-setup.exe> <stromarix-answer-box.exe>
 set -eu
 [ -f "$1" ] || { echo "no setup program at $1; run make windows" >&2; exit 1; }
+[ -f "${2:-}" ] || { echo "no message-box helper at ${2:-}; build the windows build" >&2; exit 1; }
 setup=$(readlink -f "$1")
+answer=$(readlink -f "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/wine-bin.sh"
 work=$(mktemp -d)
@@ -74,7 +78,7 @@ wine reg query "$key" >"$work/key" 2>&1
 # window shown (the first start in a new prefix builds its font cache).
 # Meanwhile the setup program and the uninstaller must stop, changing nothing.
 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
-    wine=$1 wineserver=$2 program=$3 setup=$4
+    wine=$1 wineserver=$2 program=$3 setup=$4 answer=$5 box=$6
     "$wine" "$program" </dev/null & pid=$!
     for i in $(seq 120); do
         sleep 1
@@ -88,8 +92,27 @@ xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
     status=0
     "$wine" "${program%stromarix.exe}uninstall.exe" /S </dev/null || status=$?
     [ $status = 2 ] || { echo "uninstall.exe /S ended with status $status while Stromarix ran" >&2; exit 1; }
-    "$wineserver" -k' sh "$wine" "$wineserver" "$folder/stromarix.exe" "$setup" ||
-    fail "stromarix.exe did not start, or setup or uninstall went on while it ran"
+    # Shown, the setup program asks at once; cancelled, it ends with status 2.
+    "$wine" "$setup" </dev/null & shown=$!
+    "$wine" "$answer" "is nog geopend" cancel 120 >"$box" </dev/null ||
+        { echo "setup.exe did not ask to close Stromarix" >&2; exit 1; }
+    status=0
+    wait $shown || status=$?
+    [ $status = 2 ] || { echo "setup.exe ended with status $status when cancelled" >&2; exit 1; }
+    # Asked again, with Stromarix closed in the meantime: it goes on.
+    "$wine" "$setup" </dev/null & shown=$!
+    "$wine" "$answer" "is nog geopend" none 120 >/dev/null </dev/null ||
+        { echo "setup.exe did not ask again" >&2; exit 1; }
+    kill $pid
+    wait $pid || true
+    "$wine" "$answer" "is nog geopend" retry 10 >/dev/null </dev/null
+    "$wine" "$answer" "Kies de onderdelen" cancel 120 >/dev/null </dev/null ||
+        { echo "setup.exe did not go on once Stromarix was closed" >&2; exit 1; }
+    wait $shown || true
+    "$wineserver" -k' sh "$wine" "$wineserver" "$folder/stromarix.exe" "$setup" "$answer" "$work/box" ||
+    fail "stromarix.exe did not start, or the setup program or the uninstaller went on while it ran"
+tr -d '\r' <"$work/box" | grep -q "^Stromarix is nog geopend: stromarix.exe is in gebruik" ||
+    fail "the setup program's question does not name stromarix.exe: $(cat "$work/box")"
 "$wineserver" -w
 sums | cmp -s - "$work/installed" || fail "a setup or uninstall stopped for the running program changed files"
 wine reg query "$key" 2>&1 | cmp -s - "$work/key" || fail "a stopped setup or uninstall changed the uninstall key"

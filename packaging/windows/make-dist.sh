@@ -64,9 +64,11 @@ rm -f "$zip"
 uninstall=$stage/uninstall-files.nsh
 (cd "$folder" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|Delete "$INSTDIR\\&"|') >"$uninstall"
 (cd "$folder" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|RMDir "$INSTDIR\\&"|') >>"$uninstall"
-# The programs and libraries that a running program holds open.
+# The programs and libraries that a running program holds open, the
+# programs first: a message about the first one in use names the program.
 programs=$stage/program-files.nsh
-(cd "$folder" && find . -type f \( -name '*.exe' -o -name '*.dll' \) | LC_ALL=C sort |
+(cd "$folder" && { find . -type f -name '*.exe' | LC_ALL=C sort &&
+    find . -type f -name '*.dll' | LC_ALL=C sort; } |
     sed 's|^\./||; s|/|\\|g; s|.*|!insertmacro STROMARIX_PROGRAM_FILE "&"|') >"$programs"
 nsis() { makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$year" -DICON="$icon" \
     -DPANEL="$panel" -DPROGRAM_LIST="$programs" "$@"; }

@@ -46,6 +46,11 @@ LangString DescProgram ${LANG_DUTCH} "Stromarix en het batchprogramma stromarix-
 LangString DescPath ${LANG_DUTCH} "Voegt de programmamap toe aan het PATH van de gebruiker, \
     zodat stromarix-batch.exe in elk nieuw opdrachtvenster werkt."
 
+; Told at once, and checked again just before copying.
+Function .onInit
+    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"
+FunctionEnd
+
 Section "Stromarix" SecProgram
     SectionIn RO
     !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"

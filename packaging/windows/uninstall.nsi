@@ -55,8 +55,10 @@ LangString PathTooLong ${LANG_DUTCH} "Het PATH van de gebruiker is te lang om ve
 ; Whether this program's own file and folder are left to remove once it has ended.
 Var RemoveSelf
 
+; Told at once, and checked again just before removing.
 Function .onInit
     StrCpy $INSTDIR $EXEDIR
+    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"
 FunctionEnd
 
 Function ConfirmShow
