@@ -100,6 +100,9 @@ template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
         scaled[k] = Entry ? sum > 0 : sum != 0;
     }
     for (std::size_t j = 0; j < 3; ++j) {
+        // The four arms' updates written out one after the other, so that
+        // their divisions overlap; the compiler does not always see it.
+#pragma GCC unroll 4
         for (std::size_t k = 0; k < 4; ++k) {
             if (!scaled[k])
                 continue;

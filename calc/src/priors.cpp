@@ -101,19 +101,24 @@ constexpr std::array<std::array<Share, 3>, 4> kShares{{
       {Cell::NorthLeft, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
 }};
 
-// One share of the estimate: the origin's entry times the weighted exit of
-// the destination over the weighted exits of every arm but the origin.
-// Unit weights sum the exits in 32 bits, wrapping, as "Toedelen" does.
+// One share of "Toedelen": the origin's entry times the destination's exit
+// over the exits of every arm but the origin, summed in 32 bits, wrapping.
+inline std::int64_t toedelenShare(const VolumeSheet& sheet, const Share& s, Arm destination)
+{
+    std::int32_t divisor = 0;
+    for (Arm a : s.divisor)
+        divisor = wrapAdd(divisor, sheet.Read(outCell(a)));
+    const std::int32_t target = sheet.Read(inCell(s.origin));
+    return scaleCellInline(target, divisor, sheet.Read(outCell(destination)));
+}
+
+// The same with turn weights: each exit times the weight of the turn from
+// the origin that reaches it, summed in 64 bits. Unit weights are "Toedelen".
 std::int64_t weightedShare(const VolumeSheet& sheet, const Share& s, Arm destination,
                            const TurnWeights& weights)
 {
-    if (weights.unit()) {
-        std::int32_t divisor = 0;
-        for (Arm a : s.divisor)
-            divisor = wrapAdd(divisor, sheet.Read(outCell(a)));
-        const std::int32_t target = sheet.Read(inCell(s.origin));
-        return ScaleCell(target, divisor, sheet.Read(outCell(destination)));
-    }
+    if (weights.unit())
+        return toedelenShare(sheet, s, destination);
     std::int64_t divisor = 0;
     for (Arm a : s.divisor)
         divisor += sheet.Read(outCell(a)) * weights.w[turnTo(s.origin, a)];
@@ -230,14 +235,20 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
         if (startOf(a) != ArmStart::Typed)
             writeArm(sheet, a, kNothing);
 
+    const bool plainToedelen = plan.toedelen();
     for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
         const Arm destination = kDestinationOrder[d];
         if (sheet.Read(outCell(destination)) <= 0)
             continue;
-        for (const Share& s : kShares[d])
-            if (startOf(s.origin) == ArmStart::Weighted)
+        for (const Share& s : kShares[d]) {
+            if (plainToedelen) // the common case, without a look at the plan
+                sheet.Write(s.movement, toedelenShare(sheet, s, destination));
+            else if (startOf(s.origin) == ArmStart::Weighted)
                 sheet.Write(s.movement, weightedShare(sheet, s, destination, plan.weights));
+        }
     }
+    if (plainToedelen)
+        return;
 
     const TurnWeights toedelen;
     for (Arm a : kArms) {

@@ -115,13 +115,17 @@ std::int64_t RoundHalfEven(const Extended& x) noexcept
 }
 
 template <bool Narrow>
-Extended scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v) noexcept
+std::int64_t scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative)
 {
     using Word = std::conditional_t<Narrow, std::uint64_t, U128>;
-    return multiply(divide<Word>(t, s), v);
+    Extended p = multiply(divide<Word>(t, s), v);
+    if (!Narrow && p.exponent >= 0) // 2^63 or more
+        throw ArithmeticError("Floating point overflow");
+    p.negative = negative;
+    return RoundHalfEven(p);
 }
-template Extended scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
-template Extended scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
+template std::int64_t scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
+template std::int64_t scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
 
 void throwZeroSum(bool zeroTarget)
 {

@@ -25,13 +25,16 @@ struct Extended {
 std::int64_t RoundHalfEven(const Extended& x) noexcept;
 
 // The extended-format route, (t / s) rounded to a 64-bit significand, times
-// v, rounded again, for magnitudes 0 < t, s, v < 2^64. Narrow says that all
-// three are at most 2^31, so that the division fits 64-bit registers.
+// v, rounded again, then to the nearest integer with the given sign, for
+// magnitudes 0 < t, s, v < 2^64. Narrow says that all three are at most
+// 2^31, so that the division fits 64-bit registers. Wide results of 2^63 or
+// more throw ArithmeticError.
 template <bool Narrow>
-Extended scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v) noexcept;
-extern template Extended scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t) noexcept;
-extern template Extended scaledExtended<false>(std::uint64_t, std::uint64_t,
-                                               std::uint64_t) noexcept;
+std::int64_t scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative);
+extern template std::int64_t scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                  bool);
+extern template std::int64_t scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                   bool);
 
 [[noreturn]] void throwZeroSum(bool zeroTarget);
 
@@ -49,8 +52,7 @@ inline std::int64_t scaleCellOf(Target target, Sum sum, Value value)
         return 0;
     auto magnitude = [](auto x) {
         const auto wide = static_cast<std::int64_t>(x);
-        return wide < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(wide)
-                        : static_cast<std::uint64_t>(wide);
+        return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
     };
     const std::uint64_t t = magnitude(target);
     const std::uint64_t s = magnitude(sum);
@@ -72,11 +74,7 @@ inline std::int64_t scaleCellOf(Target target, Sum sum, Value value)
             return negative ? -m : m;
         }
     }
-    Extended p = scaledExtended<narrow>(t, s, v);
-    if (!narrow && p.exponent >= 0) // 2^63 or more
-        throw ArithmeticError("Floating point overflow");
-    p.negative = negative;
-    return RoundHalfEven(p);
+    return scaledExtended<narrow>(t, s, v, negative);
 }
 
 inline std::int64_t scaleCellInline(std::int32_t target, std::int32_t sum, std::int32_t value)
