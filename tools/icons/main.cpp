@@ -55,17 +55,18 @@ QImage renderIcon(int size)
     return image;
 }
 
-// The icon on a blue ground that darkens downwards, in the icon's own blues,
-// with the icon as wide as the picture allows near the top. A plain 24-bit
-// bitmap, which is what the setup program's pages take.
+// The icon on a pale blue ground that deepens downwards, with the icon as
+// wide as the picture allows near the top; the ground stays lighter than the
+// icon's letter and darker than its white arch. A plain 24-bit bitmap, which
+// is what the setup program's pages take.
 bool writePanel(const QString& file, const QSize& size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient ground(0, 0, 0, size.height());
-    ground.setColorAt(0.0, QColor(0, 0, 255));
-    ground.setColorAt(1.0, QColor(0, 0, 128));
+    ground.setColorAt(0.0, QColor(208, 216, 255));
+    ground.setColorAt(1.0, QColor(96, 112, 224));
     painter.fillRect(image.rect(), ground);
     const qreal side = size.width() * 0.75;
     const QRectF box((size.width() - side) / 2, size.width() / 8.0, side, side);

@@ -473,11 +473,11 @@ void PicturesTest::rendererWritesSetupPanel()
     QCOMPARE(image.size(), QSize(164, 314));
     // The setup program's pages take a plain bitmap: no alpha.
     QVERIFY(!image.hasAlphaChannel());
-    // Blue ground, the icon's white arch in the upper part, the ground below.
+    // A blue ground, not white: the only white is the icon's arch, in the upper half.
     for (const QPoint corner : {QPoint(0, 0), QPoint(163, 0), QPoint(0, 313), QPoint(163, 313)}) {
         const QColor c = image.pixelColor(corner);
         QVERIFY2(
-            c.red() < 20 && c.green() < 20 && c.blue() >= 120,
+            c.blue() - std::max(c.red(), c.green()) >= 30 && c.red() < 240 && c.green() < 240,
             qPrintable(QStringLiteral("%1,%2: %3").arg(corner.x()).arg(corner.y()).arg(c.name())));
     }
     int whiteAbove = 0;
