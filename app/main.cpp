@@ -14,7 +14,8 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        // The info window copies texts the main window sets: create it second.
+        // Both windows at start, the info window second and owned by the main
+        // window; the texts they share come into being on first use.
         stromarix::ui::THoofdForm hoofdForm;
         stromarix::ui::THelpForm helpForm(&hoofdForm);
         hoofdForm.SetHelpForm(&helpForm);
