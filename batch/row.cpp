@@ -31,12 +31,6 @@ std::string lineLabel(std::int64_t line)
     return "line " + std::to_string(line) + ": ";
 }
 
-// A row's problem with its own columns, found before the calculation.
-class RowProblem final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The field of an optional column, or empty.
 std::string_view fieldOf(const CsvRecord& record, int column) noexcept
 {
@@ -139,43 +133,23 @@ std::string readCounts(const CsvRecord& record, const Layout& layout, bool comma
     return {};
 }
 
-// "Toedelen" or the plan's start, then "Kalibreren" unless only a first
-// estimate is asked for. Throws what the calculation throws.
+// The balance warning, then the row's estimate. Throws what the
+// calculation throws.
 void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, RowResult& result,
                std::int32_t& started)
 {
-    VolumeSheet& sheet = row.sheet;
-    row.warning = BalanceWarning(sheet);
+    row.warning = BalanceWarning(row.sheet);
     result.warning = row.warning.has_value();
-    StartMovements(sheet, plan);
-    const bool typed = plan.anyTyped();
-    // As in the window: "Toedelen" shows the differences at once; typed
-    // movements are calibrated as they stand.
-    if (!typed)
-        UpdateDifferences(sheet);
-    if (options.distributeOnly) {
-        result.end = RowEnd::Distributed;
-        row.passes = 0;
-        return;
-    }
-    std::array<std::int32_t, 12> start{};
-    if (typed)
-        for (std::size_t m = 0; m < 12; ++m)
-            (void)sheet.TryRead(movementAt(m), start[m]);
-    CalibrationHooks hooks;
-    hooks.PassStarted = [&started](std::int32_t n) { started = n; };
-    try {
-        const CalibrationResult r = Calibrate(sheet, hooks, options.maxPasses);
-        row.passes = r.passes;
-        result.end = r.end == CalibrationEnd::Cycle   ? RowEnd::Cycle
-                     : r.end == CalibrationEnd::Bound ? RowEnd::Bound
-                                                      : RowEnd::Stable;
-    } catch (const ArithmeticError& e) {
-        const std::string why = typed ? explainZeroTotals(sheet, start) : "";
-        if (why.empty())
-            throw;
-        throw RowProblem(std::string(e.what()) + ": " + why);
-    }
+    EstimateOptions estimate;
+    estimate.firstOnly = options.distributeOnly;
+    estimate.maxPasses = options.maxPasses;
+    estimate.passStarted = [&started](std::int32_t n) { started = n; };
+    const CalibrationResult r = Estimate(row.sheet, plan, estimate);
+    row.passes = r.passes;
+    result.end = options.distributeOnly           ? RowEnd::Distributed
+                 : r.end == CalibrationEnd::Cycle ? RowEnd::Cycle
+                 : r.end == CalibrationEnd::Bound ? RowEnd::Bound
+                                                  : RowEnd::Stable;
 }
 
 // Runs the calculation and turns what it throws into the row's message.
@@ -191,9 +165,7 @@ void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& opti
                     conversionMessage(row.sheet, e);
     } catch (const ArithmeticError& e) {
         row.error = lineLabel(record.line) + e.what();
-    } catch (const StartError& e) {
-        row.error = lineLabel(record.line) + e.what();
-    } catch (const RowProblem& e) {
+    } catch (const ShareProblem& e) {
         row.error = lineLabel(record.line) + e.what();
     }
     row.passes = started;

@@ -224,10 +224,10 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
         const std::int32_t entry = sheet.Read(inCell(a));
         if (entry != 0) {
             const std::array<Cell, 3> cells = movementsFrom(a);
-            throw StartError(std::string(cellName(cells[0])) + "Share, " +
-                             std::string(cellName(cells[1])) + "Share and " +
-                             std::string(cellName(cells[2])) + "Share are all 0 while " +
-                             std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
+            throw ShareProblem(std::string(cellName(cells[0])) + "Share, " +
+                               std::string(cellName(cells[1])) + "Share and " +
+                               std::string(cellName(cells[2])) + "Share are all 0 while " +
+                               std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
         }
     }
 
@@ -274,6 +274,31 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
         if (entry != 0 && values == kNothing)
             values = weightedEstimate(sheet, a, toedelen);
         writeArm(sheet, a, values);
+    }
+}
+
+CalibrationResult Estimate(VolumeSheet& sheet, const StartPlan& plan,
+                           const EstimateOptions& options)
+{
+    StartMovements(sheet, plan);
+    const bool typed = plan.anyTyped();
+    if (!typed)
+        UpdateDifferences(sheet);
+    if (options.firstOnly)
+        return CalibrationResult{};
+    std::array<std::int32_t, 12> start{};
+    if (typed)
+        for (std::size_t m = 0; m < 12; ++m)
+            (void)sheet.TryRead(movementAt(m), start[m]);
+    CalibrationHooks hooks;
+    hooks.PassStarted = options.passStarted;
+    try {
+        return Calibrate(sheet, hooks, options.maxPasses);
+    } catch (const ArithmeticError& e) {
+        const std::string why = typed ? explainZeroTotals(sheet, start) : "";
+        if (why.empty())
+            throw;
+        throw ArithmeticError(std::string(e.what()) + ": " + why);
     }
 }
 

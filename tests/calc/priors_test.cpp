@@ -295,7 +295,7 @@ TEST(StartMovements, SharesThatAreAllZeroCannotSplitAnEntry)
     try {
         StartMovements(s, plan);
         ADD_FAILURE();
-    } catch (const StartError& e) {
+    } catch (const ShareProblem& e) {
         EXPECT_STREQ(e.what(), "EastRightShare, EastStraightShare and EastLeftShare are all 0 "
                                "while EastIn is 1000");
     }

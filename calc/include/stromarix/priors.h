@@ -5,10 +5,12 @@
 // the entry spread over the other arms by exit totals times turn weights.
 // Equal weights are exactly "Toedelen".
 
+#include "stromarix/calculation.h"
 #include "stromarix/volume_sheet.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,7 +82,7 @@ struct StartPlan {
 ArmStart chooseStart(bool typed, bool shares, bool split, bool replaceTyped) noexcept;
 
 // Shares that cannot split an entry: all 0 while the entry is not.
-class StartError final : public std::runtime_error {
+class ShareProblem final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -93,9 +95,22 @@ public:
 // while its entry is not 0 (shares that lead only into such arms, an entry
 // rounded away) starts from what "Toedelen" gives it. The differences are
 // the caller's: "Toedelen" brings them up to date at once, while typed
-// movements go to "Kalibreren" as they are. Throws StartError,
+// movements go to "Kalibreren" as they are. Throws ShareProblem,
 // ConversionError or ArithmeticError.
 void StartMovements(VolumeSheet& sheet, const StartPlan& plan);
+
+// A row's whole estimate, as the window makes it: the movements started by
+// the plan (with the differences brought up to date unless an arm is typed),
+// then "Kalibreren" unless only the first estimate is asked for (passes 0).
+// Where typed movements lead the calibration to 0/0 the ArithmeticError says
+// which total is 0 and which movements go there. Throws as the steps do.
+struct EstimateOptions {
+    bool firstOnly = false;
+    std::int32_t maxPasses = kDefaultMaxPasses;
+    std::function<void(std::int32_t pass)> passStarted;
+};
+CalibrationResult Estimate(VolumeSheet& sheet, const StartPlan& plan,
+                           const EstimateOptions& options = {});
 
 // Why the calibration met 0/0 on typed movements: the totals of 0 that
 // starting movements lead into or leave from, e.g. "NorthOut is 0 but
