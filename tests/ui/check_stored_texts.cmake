@@ -18,7 +18,10 @@ foreach(text IN ITEMS "stromarix.example" "verkeerskundigen" "${version_pattern}
 endforeach()
 
 # In a version resource each value follows its key, both UTF-16 strings.
+# Brackets would hold the list's separators together: none are looked for.
 file(STRINGS "${PROGRAM}" strings ENCODING UTF-16LE)
+string(REPLACE "[" "(" strings "${strings}")
+string(REPLACE "]" ")" strings "${strings}")
 set(previous "")
 set(allowed "")
 foreach(found IN LISTS strings)
