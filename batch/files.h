@@ -108,6 +108,7 @@ private:
     std::atomic<void*> m_reader{nullptr}; // the thread that reads, to cancel its ReadFile
     unsigned long m_readerId = 0;         // and its id
     std::atomic<bool> m_interrupted{false};
+    std::atomic<bool> m_inRead{false}; // between the mark's check and ReadFile's end
 #else
     int m_wake[2] = {-1, -1}; // a byte in it interrupts a waiting read
 #endif

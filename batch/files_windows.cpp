@@ -283,11 +283,16 @@ InputFile::~InputFile()
 
 void InputFile::interrupt() noexcept
 {
-    // A ReadFile on a pipe waits in the reading thread; cancel it there.
-    // One that starts after this sees the mark instead.
+    // A ReadFile on a pipe waits in the reading thread; cancel it there. A
+    // read that has not yet checked the mark sees it; one between the mark
+    // and its ReadFile is cancelled once it is in it, so a few tries.
     m_interrupted = true;
-    if (void* reader = m_reader.load())
-        ::CancelSynchronousIo(reader);
+    void* reader = m_reader.load();
+    for (int tries = 0; reader != nullptr && m_inRead && tries < 200; ++tries) {
+        if (::CancelSynchronousIo(reader))
+            break;
+        ::Sleep(5);
+    }
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size)
@@ -302,13 +307,18 @@ std::size_t InputFile::read(char* buffer, std::size_t size)
                 ::CloseHandle(before);
         }
     }
-    if (m_interrupted)
+    m_inRead = true;
+    if (m_interrupted) {
+        m_inRead = false;
         fail(ERROR_OPERATION_ABORTED, "stopped reading " + m_path);
+    }
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (::ReadFile(m_file, buffer, want, &got, nullptr))
+    const bool ok = ::ReadFile(m_file, buffer, want, &got, nullptr) != 0;
+    const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+    m_inRead = false;
+    if (ok)
         return got;
-    const DWORD error = ::GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return 0; // the writing end of a pipe has closed: the end
     fail(error, (m_interrupted ? "stopped reading " : "cannot read ") + m_path);
