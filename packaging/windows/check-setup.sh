@@ -2,7 +2,8 @@
 # Installs the setup program silently in a fresh Wine prefix and checks what
 # it made: the files, dated as the release, the Start-menu entry, the
 # uninstall key with its size, the folder on the user's PATH beside what was
-# there. With the window program running, the setup program and the
+# there. With a batch run going, the setup program must stop with status 2;
+# with the window program running, the setup program and the
 # uninstaller must both stop with status 2 and change nothing; shown, the
 # setup program asks to close it, ends with status 2 when cancelled, and goes
 # on when told to try again once the program has ended. Then both
@@ -71,6 +72,21 @@ winfolder=$(value "$key" InstallLocation | sed 's/^REG_SZ *//')
 sums() { (cd "$folder" && find . -type f -exec md5sum {} + | LC_ALL=C sort); }
 sums >"$work/installed"
 wine reg query "$key" >"$work/key" 2>&1
+# A batch run, here one waiting for its input, holds its program open too.
+mkfifo "$work/input"
+"$wine" "$folder/stromarix-batch.exe" - <"$work/input" >/dev/null 2>&1 &
+batch=$!
+exec 3>"$work/input"
+# Until the batch program has started, the setup program may install again.
+for i in $(seq 30); do
+    status=0
+    wine "$setup" /S || status=$?
+    [ $status = 0 ] || break
+    sleep 1
+done
+exec 3>&-
+wait $batch || true
+[ $status = 2 ] || fail "setup.exe /S ended with status $status while stromarix-batch.exe ran"
 # The Wine session started without a display must end first, or the window
 # program joins it and gets no screen.
 "$wineserver" -w
