@@ -108,6 +108,7 @@ void add(Summary& into, const Summary& part)
     into.cycles += part.cycles;
     into.bounds += part.bounds;
     into.errors += part.errors;
+    into.unmatched += part.unmatched;
     into.geh.add(part.geh);
 }
 
@@ -127,7 +128,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     if (header.problem != CsvProblem::None)
         throw StartError("the header row cannot be read: " + std::string(describe(header.problem)));
     std::string error;
-    const Layout layout = Layout::fromHeader(header.fields.strings(), error);
+    const Layout layout = Layout::fromHeader(header.fields.strings(), error, options.row.columns);
     if (!error.empty())
         throw StartError(error);
 
@@ -203,6 +204,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
                 counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
                 counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
                 counts.errors += r.end == RowEnd::Error ? 1 : 0;
+                counts.unmatched += r.unmatched ? 1 : 0;
             }
             chunk.records = {}; // free the rows before the chunk waits its turn
         },

@@ -51,6 +51,7 @@ struct Summary {
     std::int64_t bounds = 0;
     std::int64_t errors = 0;
     std::int64_t emptyLines = 0;
+    std::int64_t unmatched = 0; // rows an older count joined by key had no count for
     double seconds = 0;
     bool counts = false; // the input has count columns
     GehTally geh;

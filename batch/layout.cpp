@@ -13,6 +13,7 @@ constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestI
 constexpr std::string_view kPasses = "passes";
 constexpr std::string_view kEnded = "ended";
 constexpr std::string_view kMessage = "message";
+constexpr std::string_view kStart = "start";
 constexpr std::string_view kGehUnder5 = "GEHUnder5";
 
 // "EastRightShare" with suffix "Share" is EastRight's share column.
@@ -42,14 +43,15 @@ std::string columnName(Cell c, std::string_view suffix)
     return std::string(cellName(c)) + std::string(suffix);
 }
 
-Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& error)
+Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& error,
+                          const LayoutOptions& options)
 {
     Layout layout;
     layout.m_inputColumns = header.size();
     layout.m_column.fill(-1);
     layout.m_share.fill(-1);
     layout.m_count.fill(-1);
-    std::array<int, 3> extra{-1, -1, -1}; // passes, ended, message
+    std::array<int, 4> extra{-1, -1, -1, -1}; // passes, ended, message, start
     std::array<int, 12> gehColumn{};
     gehColumn.fill(-1);
     int gehUnder5 = -1;
@@ -66,6 +68,8 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             slot = &extra[1];
         else if (name == kMessage)
             slot = &extra[2];
+        else if (name == kStart && options.startColumn)
+            slot = &extra[3];
         else if (name == kGehUnder5)
             slot = &gehUnder5;
         else if (const std::optional<std::size_t> m = movementWithSuffix(name, kShareSuffix))
@@ -100,6 +104,16 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
         return {};
     }
 
+    for (const std::string& k : options.key) {
+        const auto at =
+            std::ranges::find_if(header, [&k](const std::string& h) { return trimmed(h) == k; });
+        if (at == header.end()) {
+            error = "the header row lacks the key column " + k + " (--key)";
+            return {};
+        }
+        layout.m_key.push_back(static_cast<int>(at - header.begin()));
+    }
+
     layout.m_output.resize(header.size());
     layout.m_outputHeader = header;
     for (std::size_t i = 0; i < header.size(); ++i)
@@ -123,6 +137,8 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
     add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
     add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
+    if (options.startColumn)
+        add(OutputColumn::Kind::Start, Cell::EastIn, kStart, extra[3]);
 
     layout.m_hasMovements =
         std::ranges::any_of(kMovementCells, [&layout](Cell c) { return layout.column(c) >= 0; });

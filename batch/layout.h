@@ -25,7 +25,7 @@ inline constexpr std::array<std::string_view, 4> kArmNames{"East", "South", "Wes
 
 // Where each output column takes its value from.
 struct OutputColumn {
-    enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message, Geh, GehUnder5 };
+    enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message, Start, Geh, GehUnder5 };
     Kind kind = Kind::Input;
     Cell cell = Cell::EastIn; // for Kind::Cell, and the movement for Kind::Geh
     int input = -1;           // the input column it replaces, or -1 when added
@@ -34,11 +34,21 @@ struct OutputColumn {
     std::size_t run = 1;
 };
 
+// What the options add to the columns.
+struct LayoutOptions {
+    bool startColumn = false;     // "start": how each arm began
+    std::vector<std::string> key; // the columns an older count is joined by
+};
+
 // The input's columns matched to the sheet, and the output's columns.
 class Layout {
 public:
     // Fails with a message that says what to fix (a missing or doubled column).
-    static Layout fromHeader(const std::vector<std::string>& header, std::string& error);
+    static Layout fromHeader(const std::vector<std::string>& header, std::string& error,
+                             const LayoutOptions& options = {});
+
+    // The input columns of the key, in the order given.
+    const std::vector<int>& keyColumns() const noexcept { return m_key; }
 
     std::size_t inputColumns() const noexcept { return m_inputColumns; }
     // The input column of a cell, or -1.
@@ -61,6 +71,7 @@ private:
     bool m_hasMovements = false;
     bool m_hasShares = false;
     bool m_hasCounts = false;
+    std::vector<int> m_key;
     std::vector<OutputColumn> m_output;
     std::vector<std::string> m_outputHeader;
 };

@@ -4,7 +4,9 @@
 #include "batch.h"
 #include "decimal.h"
 #include "files.h"
+#include "learn.h"
 #include "options.h"
+#include "prior_counts.h"
 
 #include <cstdio>
 #include <exception>
@@ -48,7 +50,8 @@ void refuseOneFileTwice(const Options& o, const InputFile& in)
                          ") are one file; the report and the output need different files");
 }
 
-BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report)
+BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report,
+                          const PriorCounts* prior)
 {
     BatchOptions b;
     b.row.distributeOnly = o.distributeOnly;
@@ -56,8 +59,14 @@ BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report)
     std::string error;
     if (!o.split.empty())
         b.row.split = parseTurns(o.split, error);
-    if (!o.weights.empty())
+    if (!o.weights.empty() && !o.learn()) {
         b.row.weights = TurnWeights::from(*parseTurns(o.weights, error));
+        b.row.weightsText = o.weights;
+    }
+    b.row.prior = prior;
+    b.row.columns.startColumn = prior != nullptr || o.learn();
+    if (prior != nullptr)
+        b.row.columns.key = keyColumnNames(o.key);
     b.report = report;
     b.workers = o.jobs;
     b.interruptInput = [&in] { in.interrupt(); };
@@ -68,20 +77,57 @@ BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report)
     return b;
 }
 
-std::string firstEstimate(const Options& o)
+std::string firstEstimate(const Options& o, const RowOptions& row)
 {
     const std::string start = !o.split.empty()     ? "--split " + o.split
+                              : o.learn()          ? "--turn-weights learn: " + row.weightsText
                               : !o.weights.empty() ? "--turn-weights " + o.weights
                                                    : "\"Toedelen\"";
-    return start + "; arms with movement values or shares start from those";
+    return start + "; arms with movement values or shares start from those" +
+           (o.priorCounts.empty() ? ""
+                                  : ", arms the older count " + o.priorCounts +
+                                        " has "
+                                        "traffic in from its shares");
 }
 
-void writeReport(const Options& o, const Summary& summary, const GehReport& report,
-                 OutputFile& file)
+// The rows with counts teach the straight weight: the input read once
+// before the run.
+LearnedWeight learn(const Options& o, const InputFile& in, RowOptions& row)
+{
+    if (in.isStandardInput() || !in.isRegularFile())
+        throw StartError("--turn-weights learn reads the input twice, first to learn from its "
+                         "counts: give a file, not standard input or a pipe");
+    InputFile first(o.input);
+    CsvReader reader([&first](char* buffer, std::size_t size) { return first.read(buffer, size); });
+    const LearnedWeight learned = learnStraightWeight(reader, row, o.jobs);
+    row.weights = straightWeights(learned.k());
+    row.weightsText = "1," + decimalText(learned.k()) + ",1";
+    return learned;
+}
+
+void tellLearned(const LearnedWeight& l)
+{
+    if (l.movements == 0) {
+        std::fprintf(stderr, "stromarix-batch: no row with counts to learn from: straight weight "
+                             "3 (--turn-weights 1,3,1)\n");
+        return;
+    }
+    std::fprintf(stderr,
+                 "stromarix-batch: learned straight weight %s (--turn-weights 1,%s,1) from %lld "
+                 "counted rows, %lld counted movements; GEH under 5 for %s %% of them at %s, "
+                 "%s %% at 3 (in-sample: these rows taught the weight)\n",
+                 decimalText(l.k()).c_str(), decimalText(l.k()).c_str(),
+                 static_cast<long long>(l.rows), static_cast<long long>(l.movements),
+                 percent(l.under[l.chosen], l.movements).c_str(), decimalText(l.k()).c_str(),
+                 percent(l.under[l.three], l.movements).c_str());
+}
+
+void writeReport(const Options& o, const RowOptions& row, const Summary& summary,
+                 const GehReport& report, OutputFile& file)
 {
     ReportInfo info;
     info.input = o.input == "-" ? "standard input" : o.input;
-    info.start = firstEstimate(o);
+    info.start = firstEstimate(o, row);
     info.rows = summary.rows;
     info.errors = summary.errors;
     info.countColumns = summary.counts;
@@ -115,20 +161,41 @@ int run(const Options& o)
         report.emplace();
     }
 
+    std::optional<PriorCounts> prior;
+    if (!o.priorCounts.empty())
+        prior.emplace(PriorCounts::load(o.priorCounts, keyColumnNames(o.key)));
+    BatchOptions options =
+        batchOptions(o, in, report ? &*report : nullptr, prior ? &*prior : nullptr);
+    std::optional<LearnedWeight> learned;
+    if (o.learn()) {
+        learned = learn(o, in, options.row);
+        if (report)
+            report->setLearned(learned->candidates, learned->under, learned->chosen,
+                               learned->movements);
+    }
+
     FileSink sink(out ? out->file() : standardOutput());
     CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
-    const Summary summary =
-        runBatch(reader, sink, batchOptions(o, in, report ? &*report : nullptr));
+    const Summary summary = runBatch(reader, sink, options);
     if (report)
-        writeReport(o, summary, *report, *reportFile);
+        writeReport(o, options.row, summary, *report, *reportFile);
     // The output first: a run stopped in between leaves the new output
     // beside the old report, never a new report of an output that is not there.
     if (out)
         out->commit();
     if (reportFile)
         reportFile->commit();
-    if (!o.quiet)
+    if (!o.quiet) {
+        if (learned)
+            tellLearned(*learned);
         tellSummary(summary, report.has_value());
+        if (prior)
+            std::fprintf(stderr,
+                         "stromarix-batch: %lld of %lld rows had no older count by key "
+                         "in %s; they start as without it\n",
+                         static_cast<long long>(summary.unmatched),
+                         static_cast<long long>(summary.rows), o.priorCounts.c_str());
+    }
     return summary.errors > 0 ? 1 : 0;
 }
 

@@ -14,6 +14,8 @@ namespace stromarix::batch {
 
 namespace {
 
+constexpr std::string_view kLearn = "learn";
+
 // --split and --turn-weights: three decimals, not all 0.
 std::string checkTurns(std::string& text)
 {
@@ -26,11 +28,16 @@ std::string checkTurns(std::string& text)
 
 std::string checkWeights(std::string& text)
 {
-    std::string error;
+    if (text == kLearn)
+        return {};
+    std::string error = checkTurns(text);
+    if (!error.empty())
+        return error;
     const std::optional<Turns> t = parseTurns(text, error);
-    return t && !TurnWeights::from(*t) ? std::string("every weight must be above 0, with at most "
-                                                     "nine digits once their decimals are lined up")
-                                       : std::string();
+    return t && !TurnWeights::from(*t)
+               ? "every weight must be above 0, and at most " + std::to_string(TurnWeights::kMax) +
+                     " once their decimals are lined up and their common factor taken out"
+               : std::string();
 }
 
 // A report needs a name of its own: "-" would be a file named "-", which
@@ -79,10 +86,20 @@ void describe(CLI::App& app, Options& o)
                    "Instead of \"Toedelen\", spread the entry of every arm that has neither "
                    "movement values nor shares over the other arms by exit total times the "
                    "weight of the turn (for example 1,3,1; 1,1,1 is \"Toedelen\"), then "
-                   "calibrate")
-        ->type_name("R,S,L")
-        ->check(CLI::Validator(checkTurns, ""))
+                   "calibrate. learn: 1,k,1 with the straight weight k that the rows with "
+                   "counts agree with best (the input is read twice; a file, not standard input)")
+        ->type_name("R,S,L|learn")
         ->check(CLI::Validator(checkWeights, ""));
+    app.add_option("--prior-counts", o.priorCounts,
+                   "An older count of the same crossroads (the twelve movement columns or their "
+                   "...Count columns), joined to the input by --key: an arm that would start from "
+                   "--split, the weights or \"Toedelen\" starts from the older count's shares "
+                   "where it has traffic")
+        ->type_name("FILE");
+    app.add_option("--key", o.key,
+                   "The columns that name a row in both files, for --prior-counts (for example "
+                   "id, or site,hour)")
+        ->type_name("COLUMNS");
     app.add_option("--report", o.reportPath,
                    "Write a GEH report of the count columns to FILE: one HTML page, with no "
                    "links to elsewhere")
@@ -120,6 +137,12 @@ ParsedOptions parseOptions(int argc, char** argv)
     if (!options.split.empty() && !options.weights.empty()) {
         std::fprintf(stderr, "stromarix-batch: --split and --turn-weights are two ways to make "
                              "the first estimate; give one of them\n");
+        parsed.status = 2;
+        return parsed;
+    }
+    if (options.priorCounts.empty() != options.key.empty()) {
+        std::fprintf(stderr, "stromarix-batch: --prior-counts and --key go together: the older "
+                             "count is joined to the input by the key columns\n");
         parsed.status = 2;
         return parsed;
     }

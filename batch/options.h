@@ -18,8 +18,13 @@ struct Options {
     bool distributeOnly = false;
     std::int32_t maxPasses = kDefaultMaxPasses;
     bool quiet = false;
-    std::string split;   // --split as given, or empty
-    std::string weights; // --turn-weights as given, or empty
+    std::string split;       // --split as given, or empty
+    std::string weights;     // --turn-weights as given, or empty
+    std::string priorCounts; // --prior-counts FILE, or empty
+    std::string key;         // --key as given
+
+    // --turn-weights learn: the straight weight learned from the counts.
+    bool learn() const noexcept { return weights == "learn"; }
 };
 
 // Either the options to run with, or the exit status of a run that ends here

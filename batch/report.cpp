@@ -187,6 +187,66 @@ std::string GehReport::scatter() const
     return svg;
 }
 
+void GehReport::setLearned(std::vector<Decimal> candidates, std::vector<std::int64_t> under,
+                           std::size_t chosen, std::int64_t movements)
+{
+    m_candidates = std::move(candidates);
+    m_candidateUnder = std::move(under);
+    m_chosen = chosen;
+    m_learnMovements = movements;
+}
+
+// Share under GEH 5 against the straight weight k on a log axis from 1 to 16.
+std::string GehReport::learnCurve() const
+{
+    constexpr double kWidth = 560;
+    constexpr double kHeight = 240;
+    constexpr double kLeft = 70;
+    constexpr double kTop = 20;
+    std::int64_t lo = m_learnMovements;
+    for (const std::int64_t u : m_candidateUnder)
+        lo = std::min(lo, u);
+    const double floor = 100.0 * static_cast<double>(lo) / static_cast<double>(m_learnMovements);
+    const double bottom = std::max(0.0, std::floor(floor / 10) * 10 - 10);
+    auto x = [&](double k) { return kLeft + std::log2(k) / 4 * kWidth; };
+    auto y = [&](double share) {
+        return kTop + kHeight - (share - bottom) / (100 - bottom) * kHeight;
+    };
+    auto shareOf = [&](std::size_t i) {
+        return 100.0 * static_cast<double>(m_candidateUnder[i]) /
+               static_cast<double>(m_learnMovements);
+    };
+    std::string svg;
+    appendf(svg,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+            "role=\"img\" aria-label=\"Share under GEH 5 by straight weight\">\n",
+            kLeft + kWidth + 20, kTop + kHeight + 50);
+    appendf(svg, "<rect x=\"%.0f\" y=\"%.0f\" ", kLeft, kTop);
+    appendf(svg, "width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#bbb\"/>\n", kWidth,
+            kHeight);
+    for (const double k : {1.0, 2.0, 3.0, 4.0, 8.0, 16.0}) {
+        appendf(svg, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">", x(k),
+                kTop + kHeight + 18);
+        appendf(svg, "%.0f</text>\n", k, 0);
+    }
+    for (double share = bottom; share <= 100.01; share += 10) {
+        appendf(svg, "<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">", kLeft - 6, y(share) + 4);
+        appendf(svg, "%.0f %%</text>\n", share, 0);
+    }
+    appendf(svg,
+            "<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">straight weight k "
+            "(turn weights 1,k,1)</text>\n",
+            kLeft + kWidth / 2, kTop + kHeight + 40);
+    svg += "<polyline fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"2\" points=\"";
+    for (std::size_t i = 0; i < m_candidates.size(); ++i)
+        appendf(svg, "%.1f,%.1f ", x(toDouble(m_candidates[i])), y(shareOf(i)));
+    svg += "\"/>\n";
+    appendf(svg, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#a31d1d\"/>\n",
+            x(toDouble(m_candidates[m_chosen])), y(shareOf(m_chosen)));
+    svg += "</svg>\n";
+    return svg;
+}
+
 std::string GehReport::html(const ReportInfo& info) const
 {
     std::string page;
@@ -232,6 +292,14 @@ std::string GehReport::html(const ReportInfo& info) const
             "An estimate is commonly taken as good when GEH is under 5 for at least 85 % of "
             "the counted movements.</p>\n";
 
+    if (!m_candidates.empty() && m_learnMovements > 0) {
+        page += "<h2>The learned straight weight</h2>\n<p>The rows with counts taught the "
+                "straight weight: each candidate k estimated them as --turn-weights 1,k,1 "
+                "would. The curve is the share of their counted movements with GEH under 5; "
+                "the dot is the k taken, the one nearest 3 among those within 2 % of all "
+                "counted movements of the best. In-sample: these rows taught k.</p>\n" +
+                learnCurve();
+    }
     page += "<h2>By kind of turn</h2>\n<table>\n<tr><th>Turn</th><th>GEH under 5</th>"
             "<th>Counted</th><th>Share</th></tr>\n";
     for (std::size_t k = 0; k < 3; ++k)

@@ -7,6 +7,8 @@
 
 #include "format.h"
 
+#include <stromarix/learn.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -48,6 +50,11 @@ public:
 
     std::string html(const ReportInfo& info) const;
 
+    // --turn-weights learn: the share under GEH 5 of the counted rows by
+    // candidate straight weight, drawn as a curve with the chosen one marked.
+    void setLearned(std::vector<Decimal> candidates, std::vector<std::int64_t> under,
+                    std::size_t chosen, std::int64_t movements);
+
 private:
     struct Point {
         float count;
@@ -63,6 +70,11 @@ private:
         int under;
     };
     std::string scatter() const;
+    std::string learnCurve() const;
+    std::vector<Decimal> m_candidates;
+    std::vector<std::int64_t> m_candidateUnder;
+    std::size_t m_chosen = 0;
+    std::int64_t m_learnMovements = 0;
 
     std::size_t m_maxPoints;
     GehTally m_tally;

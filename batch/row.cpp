@@ -49,7 +49,64 @@ struct RowState {
     std::array<double, 12> gehs{};
     std::uint16_t counted = 0; // movements with a count
     std::uint16_t withGeh = 0; // movements with a GEH to write
+    std::string start;         // for the start column
 };
+
+// How an arm began, as the start column says it.
+std::string_view startName(ArmStart start, bool prior, const RowOptions& options)
+{
+    switch (start) {
+    case ArmStart::Typed:
+        return "typed";
+    case ArmStart::Shares:
+        return prior ? "prior-counts" : "shares";
+    case ArmStart::Split:
+        return "split";
+    case ArmStart::Weighted:
+        break;
+    }
+    return options.weights && !options.weights->unit() ? "weights" : "toedelen";
+}
+
+// One word when every arm began alike, else one per arm, East, South, West,
+// North, separated by '/'.
+std::string describeStarts(const StartPlan& plan, const std::array<bool, 4>& prior,
+                           const RowOptions& options)
+{
+    std::array<std::string, 4> names;
+    for (std::size_t a = 0; a < 4; ++a) {
+        names[a] = startName(plan.arms[a], prior[a], options);
+        if (names[a] == "weights")
+            names[a] += " " + options.weightsText;
+    }
+    if (std::ranges::all_of(names, [&names](const std::string& n) { return n == names[0]; }))
+        return names[0];
+    return names[0] + "/" + names[1] + "/" + names[2] + "/" + names[3];
+}
+
+// The arms an older count can seed: those that would start from the split
+// or the weights, where the older count saw traffic.
+void seedFromPrior(const CsvRecord& record, const Layout& layout, const RowOptions& options,
+                   StartPlan& plan, std::array<bool, 4>& fromPrior, RowResult& result)
+{
+    std::string key;
+    for (const int column : layout.keyColumns())
+        appendKey(key, fieldOf(record, column));
+    const std::array<Turns, 4>* old = options.prior->find(key);
+    if (old == nullptr) {
+        result.unmatched = true;
+        return;
+    }
+    for (std::size_t arm = 0; arm < 4; ++arm) {
+        const Turns& t = (*old)[arm];
+        const bool traffic = t[0].units > 0 || t[1].units > 0 || t[2].units > 0;
+        if (!traffic || (plan.arms[arm] != ArmStart::Split && plan.arms[arm] != ArmStart::Weighted))
+            continue;
+        plan.arms[arm] = ArmStart::Shares;
+        plan.shares[arm] = t;
+        fromPrior[arm] = true;
+    }
+}
 
 // Reads one arm's shares into `shares`; a message when one does not read.
 std::string readShares(const CsvRecord& record, const Layout& layout, std::size_t arm, bool comma,
@@ -226,6 +283,11 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
     const bool comma = separator == ';';
     StartPlan plan;
     std::string problem = planStarts(record, layout, options, comma, plan);
+    std::array<bool, 4> fromPrior{};
+    if (problem.empty() && options.prior != nullptr)
+        seedFromPrior(record, layout, options, plan, fromPrior, result);
+    if (problem.empty() && options.columns.startColumn)
+        row.start = describeStarts(plan, fromPrior, options);
     if (problem.empty() && layout.hasCounts())
         problem = readCounts(record, layout, comma, row);
     if (!problem.empty()) {
@@ -283,6 +345,9 @@ void writeLine(const RowState& row, const RowResult& result, const CsvRecord& re
         case OutputColumn::Kind::Ended:
             out += endName(result.end);
             break;
+        case OutputColumn::Kind::Start:
+            appendField(out, row.start, separator);
+            break;
         case OutputColumn::Kind::Message:
             if (!row.error.empty())
                 appendField(out, row.error, separator);
@@ -327,6 +392,50 @@ void writeLine(const RowState& row, const RowResult& result, const CsvRecord& re
 }
 
 } // namespace
+
+std::optional<CountedRow> countedRow(const CsvRecord& record, const Layout& layout,
+                                     const RowOptions& options, char separator)
+{
+    if (record.problem != CsvProblem::None || record.fields.size() != layout.inputColumns())
+        return std::nullopt;
+    const bool comma = separator == ';';
+    RowState row;
+    if (!readCounts(record, layout, comma, row).empty() || row.counted == 0)
+        return std::nullopt;
+    CountedRow counted;
+    for (int i = 0; i < kVolumeCellCount; ++i) {
+        const int col = layout.column(cellAt(i));
+        if (col < 0)
+            continue;
+        const std::optional<std::int32_t> v =
+            parseInteger(record.fields[static_cast<std::size_t>(col)]);
+        // An empty movement cell of an arm that does not start typed is
+        // overwritten; any other unreadable cell fails every estimate.
+        if (v)
+            counted.volumes[static_cast<std::size_t>(i)] = *v;
+        else if (!isMovementCell(cellAt(i)) ||
+                 !record.fields[static_cast<std::size_t>(col)].empty())
+            return std::nullopt;
+    }
+    RowResult ignored;
+    std::array<bool, 4> fromPrior{};
+    if (!planStarts(record, layout, options, comma, counted.plan).empty())
+        return std::nullopt;
+    if (options.prior != nullptr)
+        seedFromPrior(record, layout, options, counted.plan, fromPrior, ignored);
+    for (Arm a : kArms) {
+        if (counted.plan.arms[static_cast<std::size_t>(a)] != ArmStart::Typed)
+            continue;
+        for (Cell c : movementsFrom(a)) {
+            const int col = layout.column(c);
+            if (col >= 0 && record.fields[static_cast<std::size_t>(col)].empty())
+                return std::nullopt; // the window's conversion error
+        }
+    }
+    counted.counts = row.counts;
+    counted.counted = row.counted;
+    return counted;
+}
 
 std::string_view endName(RowEnd end) noexcept
 {

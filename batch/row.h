@@ -6,10 +6,12 @@
 #include "csv_io.h"
 #include "decimal.h"
 #include "layout.h"
+#include "prior_counts.h"
 #include "report.h"
 
 #include <stromarix/calculation.h>
 #include <stromarix/geh.h>
+#include <stromarix/learn.h>
 #include <stromarix/priors.h>
 
 #include <array>
@@ -26,6 +28,11 @@ struct RowOptions {
     // or --turn-weights (unit weights are "Toedelen"). At most one is set.
     std::optional<Turns> split;
     std::optional<TurnWeights> weights;
+    std::string weightsText; // the weights as the start column names them ("1,3,1")
+    // An older count joined by key (--prior-counts): where it has traffic,
+    // an arm that would start from the split or the weights starts from it.
+    const PriorCounts* prior = nullptr;
+    LayoutOptions columns;
 };
 
 enum class RowEnd : std::uint8_t { Stable, Cycle, Bound, Distributed, Error };
@@ -33,8 +40,9 @@ std::string_view endName(RowEnd end) noexcept;
 
 struct RowResult {
     RowEnd end = RowEnd::Error;
-    bool warning = false; // the totals differ
-    GehTally geh;         // the row's counted movements
+    bool warning = false;   // the totals differ
+    GehTally geh;           // the row's counted movements
+    bool unmatched = false; // an older count was joined by key, but had none for this row
 };
 
 // Runs the row's actions and appends its output line (ended by `lineEnd`).
@@ -42,5 +50,11 @@ struct RowResult {
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
                      char separator, std::string_view lineEnd, std::string& out,
                      RowGeh* report = nullptr);
+
+// The row as a teacher of turn weights: its volumes, how its arms start and
+// its counts; nullopt for a row without counts or one that cannot be
+// estimated whatever the weights (a bad field, an empty typed cell).
+std::optional<CountedRow> countedRow(const CsvRecord& record, const Layout& layout,
+                                     const RowOptions& options, char separator);
 
 } // namespace stromarix::batch

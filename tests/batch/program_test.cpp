@@ -1217,7 +1217,7 @@ TEST_F(Program, ManualPageListsTheOptionsOfHelp)
     const Outcome help = run({"--help"});
     ASSERT_EQ(help.status, 0);
     const std::map<std::string, std::string> fromHelp = helpOptions(help.out);
-    EXPECT_EQ(fromHelp.size(), 11u); // INPUT and ten options
+    EXPECT_EQ(fromHelp.size(), 13u); // INPUT and twelve options
     EXPECT_EQ(fromHelp.count("--max-passes"), 1u);
     EXPECT_EQ(manOptions(slurp(STROMARIX_BATCH_MAN)), fromHelp);
 }

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -169,6 +172,155 @@ TEST(StartOptions, BadSplitsAndWeightsAreRefused)
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+// The older count of N2 is N1, of B is A (toronto_prior.csv), joined by id.
+// Their counts split each arm's entry in the proportions the shares of
+// toronto_shares.csv give to two decimals; worked out here, the starting
+// movements agree, so the calibrated rows are those worked out for that file.
+TEST(PriorCounts, JoinedByKeyStartAsTheOlderCountsShares)
+{
+    struct Arm {
+        int entry;
+        std::vector<int> older;    // counts of the older period
+        std::vector<double> share; // toronto_shares.csv, percent
+    };
+    for (const Arm& a :
+         {Arm{31, {15, 29}, {34.09, 65.91}}, Arm{124, {2, 170, 9}, {1.1, 93.92, 4.97}},
+          Arm{50, {58, 21}, {73.42, 26.58}}, Arm{96, {25, 55}, {31.25, 68.75}},
+          Arm{184, {17, 160, 18}, {8.72, 82.05, 9.23}}, Arm{54, {64, 1}, {98.46, 1.54}}}) {
+        int total = 0;
+        for (int c : a.older)
+            total += c;
+        for (std::size_t t = 0; t < a.older.size(); ++t)
+            EXPECT_EQ(std::lround(a.entry * a.older[t] / double(total)),
+                      std::lround(a.entry * a.share[t] / 100))
+                << a.entry << " " << t;
+    }
+
+    const Outcome r = run("--prior-counts " + data("toronto_prior.csv") + " --key id " +
+                          data("toronto_counts.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table out = readTable(r.out);
+    ASSERT_EQ(out.rows.size(), 4u);
+    for (const auto& [column, value] :
+         std::vector<std::pair<std::string, std::string>>{{"WestLeft", "17"},
+                                                          {"NorthLeft", "1"},
+                                                          {"WestLeftGEH", "1.34"},
+                                                          {"NorthLeftGEH", "1.90"},
+                                                          {"GEHUnder5", "7"}})
+        EXPECT_EQ(row(out, "B").at(column), value) << column;
+    EXPECT_EQ(row(out, "N2").at("SouthRight"), "8");
+    // East has no traffic in either period: it starts as without.
+    EXPECT_EQ(row(out, "B").at("start"), "toedelen/prior-counts/prior-counts/prior-counts");
+    // N1 and A have no older count: as "Toedelen" alone (TotalsAlone above).
+    EXPECT_EQ(row(out, "A").at("start"), "toedelen");
+    EXPECT_EQ(row(out, "A").at("WestRight"), "58");
+    EXPECT_NE(r.err.find("2 of 4 rows had no older count by key"), std::string::npos) << r.err;
+}
+
+TEST(PriorCounts, ProblemsOfTheOlderFileStopTheRunNamingIt)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("prior-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Bad {
+        const char* text;
+        const char* key;
+        const char* message;
+    };
+    for (const Bad& b :
+         {Bad{"id,SouthRightCount\nN2,1\nN2,2\n", "id",
+              "prior.csv: line 3: the key N2 occurs twice (first on line 2)"},
+          Bad{"site,SouthRightCount\nN2,1\n", "id", "prior.csv: line 1: no key column id (--key)"},
+          Bad{"id,SouthRightCount\nN2,x\n", "id",
+              "prior.csv: line 2: SouthRightCount: 'x' is not a number (key N2)"},
+          Bad{"id,SouthRightCount\nN2,1\n", "id,hour", "prior.csv: line 1: no key column hour"},
+          Bad{"id,SouthRightCount\n", "junction", "no key column junction"}}) {
+        std::ofstream(dir / "prior.csv") << b.text;
+        const Outcome r = run("--prior-counts '" + (dir / "prior.csv").string() + "' --key " +
+                              b.key + " " + data("toronto_counts.csv"));
+        EXPECT_EQ(r.status, 2) << b.text;
+        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // A key column the input lacks.
+    std::ofstream(dir / "prior.csv") << "site,SouthRightCount\nN2,1\n";
+    const Outcome r = run("--prior-counts '" + (dir / "prior.csv").string() + "' --key site " +
+                          data("toronto_counts.csv"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("lacks the key column site"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+// The learned weight, worked out from the outside: each candidate run as
+// --turn-weights 1,k,1 of its own, its GEHUnder5 column summed, and the rule
+// applied here.
+TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
+{
+    std::vector<std::string> candidates;
+    std::vector<double> values;
+    for (int j = 0; j <= 64; ++j) {
+        const long thousandths = std::lround(std::pow(2.0, j / 16.0) * 1000);
+        values.push_back(thousandths / 1000.0);
+    }
+    values.push_back(3.0);
+    std::vector<long> under;
+    long movements = 0;
+    for (const double k : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "1,%.3f,1", k);
+        const Outcome r =
+            run(std::string("--turn-weights ") + text + " " + data("toronto_counts.csv"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        long sum = 0;
+        for (const auto& row : readTable(r.out).rows)
+            sum += std::stol(row.at("GEHUnder5"));
+        under.push_back(sum);
+    }
+    for (const auto& row : readTable(slurp(kData / "toronto_counts.csv")).rows)
+        for (const auto& [name, value] : row)
+            movements += name.ends_with("Count") && !value.empty() ? 1 : 0;
+    ASSERT_EQ(movements, 28);
+    // Among those within 2 % of the counted movements of the best, the one
+    // nearest 3.
+    const long best = *std::max_element(under.begin(), under.end());
+    std::size_t chosen = values.size() - 1; // 3 itself
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (50 * (best - under[i]) <= movements &&
+            (50 * (best - under[chosen]) > movements ||
+             std::fabs(std::log(values[i] / 3)) < std::fabs(std::log(values[chosen] / 3))))
+            chosen = i;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.3f", values[chosen]);
+    std::string k = expected;
+    while (k.back() == '0')
+        k.pop_back();
+    if (k.back() == '.')
+        k.pop_back();
+
+    const Outcome r = run("--turn-weights learn " + data("toronto_counts.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table out = readTable(r.out);
+    for (const auto& row : out.rows)
+        EXPECT_EQ(row.at("start"), "weights 1," + k + ",1");
+    EXPECT_NE(r.err.find("learned straight weight " + k + " (--turn-weights 1," + k +
+                         ",1) from 4 counted rows, 28 counted movements"),
+              std::string::npos)
+        << r.err;
+    // The run is the run of the learned weight.
+    const Outcome fixed = run("--turn-weights 1," + k + ",1 " + data("toronto_counts.csv"));
+    const Table same = readTable(fixed.out);
+    ASSERT_EQ(same.rows.size(), out.rows.size());
+    for (std::size_t i = 0; i < out.rows.size(); ++i)
+        EXPECT_EQ(out.rows[i].at("WestStraight"), same.rows[i].at("WestStraight"));
+}
+
+TEST(LearnedWeight, NeedsAFileToReadTwice)
+{
+    const Outcome r = run("--turn-weights learn - < " + data("toronto_counts.csv"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("reads the input twice"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 } // namespace

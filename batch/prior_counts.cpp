@@ -1,0 +1,143 @@
+#include "prior_counts.h"
+
+#include "batch.h"
+#include "decimal.h"
+#include "files.h"
+#include "layout.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace stromarix::batch {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) noexcept
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The column of each name in the header, or -1.
+std::vector<int> columnsOf(const CsvFields& header, const std::vector<std::string>& names)
+{
+    std::vector<int> at(names.size(), -1);
+    for (std::size_t i = 0; i < header.size(); ++i)
+        for (std::size_t n = 0; n < names.size(); ++n)
+            if (at[n] < 0 && trimmed(header[i]) == names[n])
+                at[n] = static_cast<int>(i);
+    return at;
+}
+
+} // namespace
+
+std::vector<std::string> keyColumnNames(std::string_view text)
+{
+    std::vector<std::string> names;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        names.emplace_back(trimmed(text.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    return names;
+}
+
+void appendKey(std::string& key, std::string_view field)
+{
+    key += std::to_string(field.size());
+    key += ':';
+    key += field;
+}
+
+PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::string>& key)
+{
+    InputFile in(path);
+    CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
+    CsvRecord record;
+    auto fail = [&path](std::int64_t line, const std::string& what) {
+        throw StartError("--prior-counts " + path + ": line " + std::to_string(line) + ": " + what);
+    };
+    if (!reader.readHeader(record))
+        fail(1, "no header row");
+    const std::vector<int> keyAt = columnsOf(record.fields, key);
+    for (std::size_t n = 0; n < key.size(); ++n)
+        if (keyAt[n] < 0)
+            fail(1, "no key column " + key[n] + " (--key)");
+    // The counts of the twelve movements: their ...Count columns, or else
+    // the movement columns themselves.
+    std::vector<std::string> countNames;
+    std::vector<std::string> movementNames;
+    for (Cell c : kMovementCells) {
+        countNames.push_back(columnName(c, kCountSuffix));
+        movementNames.emplace_back(cellName(c));
+    }
+    std::vector<int> countAt = columnsOf(record.fields, countNames);
+    std::vector<std::string>* names = &countNames;
+    if (std::ranges::all_of(countAt, [](int c) { return c < 0; })) {
+        countAt = columnsOf(record.fields, movementNames);
+        names = &movementNames;
+    }
+    if (std::ranges::all_of(countAt, [](int c) { return c < 0; }))
+        fail(1, "no movement columns (EastRight ... or EastRightCount ...)");
+    const std::size_t width = record.fields.size();
+    const bool comma = reader.separator() == ';';
+
+    PriorCounts prior;
+    std::vector<std::int64_t> lines; // of each key, to name the first of a doubled one
+    while (reader.next(record)) {
+        if (record.problem != CsvProblem::None)
+            fail(record.line, std::string(describe(record.problem)));
+        if (record.fields.size() != width)
+            fail(record.line, std::to_string(record.fields.size()) +
+                                  " fields where the header row has " + std::to_string(width));
+        std::string k;
+        std::string shown;
+        for (std::size_t n = 0; n < key.size(); ++n) {
+            const std::string_view f = record.fields[static_cast<std::size_t>(keyAt[n])];
+            appendKey(k, f);
+            shown += (n == 0 ? "" : ",") + std::string(f);
+        }
+        std::array<Decimal, 12> counts{};
+        int scale = 0;
+        for (std::size_t m = 0; m < 12; ++m) {
+            if (countAt[m] < 0)
+                continue;
+            const std::string_view text = record.fields[static_cast<std::size_t>(countAt[m])];
+            if (text.empty())
+                continue; // no count: no traffic seen
+            const DecimalProblem p = parseDecimal(text, comma, counts[m]);
+            if (p != DecimalProblem::None)
+                fail(record.line, (*names)[m] + ": '" + std::string(text) + "' " +
+                                      std::string(describe(p)) + " (key " + shown + ")");
+            scale = std::max(scale, counts[m].scale);
+        }
+        std::array<Turns, 4> shares{};
+        for (std::size_t m = 0; m < 12; ++m) {
+            std::int64_t units = counts[m].units;
+            for (int s = counts[m].scale; s < scale; ++s)
+                units *= 10;
+            shares[m / 3][m % 3] = Decimal{units, scale};
+        }
+        const auto [at, fresh] = prior.m_index.try_emplace(
+            std::move(k), static_cast<std::uint32_t>(prior.m_counts.size()));
+        if (!fresh)
+            fail(record.line, "the key " + shown + " occurs twice (first on line " +
+                                  std::to_string(lines[at->second]) + ")");
+        lines.push_back(record.line);
+        prior.m_counts.push_back(shares);
+    }
+    return prior;
+}
+
+const std::array<Turns, 4>* PriorCounts::find(const std::string& key) const
+{
+    const auto at = m_index.find(key);
+    return at == m_index.end() ? nullptr : &m_counts[at->second];
+}
+
+} // namespace stromarix::batch

@@ -1,0 +1,45 @@
+#pragma once
+
+// An older count of the same crossroads, joined to the input by key: each of
+// its arms with traffic gives the shares that arm starts from.
+
+#include "csv_io.h"
+
+#include <stromarix/priors.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace stromarix::batch {
+
+// "site,hour" as given to --key: the names, in order.
+std::vector<std::string> keyColumnNames(std::string_view text);
+
+// The key of a record: its key fields, each with its length, so that no
+// two different lists of fields give one key.
+void appendKey(std::string& key, std::string_view field);
+
+class PriorCounts {
+public:
+    // Reads the older counts: the key columns, and the twelve movement
+    // columns (EastRight ...) or their counts (EastRightCount ...). Throws
+    // StartError naming the file, the line and the key for a missing column,
+    // a count that is no number, or a key that occurs twice.
+    static PriorCounts load(const std::string& path, const std::vector<std::string>& key);
+
+    // The shares each arm of the older count gives, or nullptr when the key
+    // is not in it. An arm without traffic has shares of 0.
+    const std::array<Turns, 4>* find(const std::string& key) const;
+    std::size_t size() const noexcept { return m_counts.size(); }
+
+private:
+    // Held as numbers: the counts of one row lined up on one scale.
+    std::unordered_map<std::string, std::uint32_t> m_index;
+    std::vector<std::array<Turns, 4>> m_counts;
+};
+
+} // namespace stromarix::batch
