@@ -109,6 +109,7 @@ void add(Summary& into, const Summary& part)
     into.bounds += part.bounds;
     into.errors += part.errors;
     into.unmatched += part.unmatched;
+    into.thousands += part.thousands;
     into.geh.add(part.geh);
 }
 
@@ -142,6 +143,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
 
     Summary summary;
     summary.counts = layout.hasCounts();
+    summary.columnWarnings = layout.warnings();
     Progress progress(options.progress, options.inputSize);
     PipelineLimits limits;
     limits.workers = runningWorkers(options.workers);
@@ -205,6 +207,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
                 counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
                 counts.errors += r.end == RowEnd::Error ? 1 : 0;
                 counts.unmatched += r.unmatched ? 1 : 0;
+                counts.thousands += r.thousands ? 1 : 0;
             }
             chunk.records = {}; // free the rows before the chunk waits its turn
         },

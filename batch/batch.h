@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stromarix::batch {
 
@@ -51,7 +52,9 @@ struct Summary {
     std::int64_t bounds = 0;
     std::int64_t errors = 0;
     std::int64_t emptyLines = 0;
-    std::int64_t unmatched = 0; // rows an older count joined by key had no count for
+    std::int64_t unmatched = 0;              // rows an older count joined by key had no count for
+    std::int64_t thousands = 0;              // rows with a share or count like 1.234 in a ';' file
+    std::vector<std::string> columnWarnings; // names that look like misspelt columns
     double seconds = 0;
     bool counts = false; // the input has count columns
     GehTally geh;

@@ -36,6 +36,51 @@ std::string_view trimmed(std::string_view s) noexcept
     return s;
 }
 
+char lower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal but for case, or for one letter added, dropped, changed or two
+// neighbours swapped, ignoring case.
+bool nearlyEqual(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() + 1 < b.size() || b.size() + 1 < a.size())
+        return false;
+    if (a.size() > b.size())
+        std::swap(a, b);
+    std::size_t i = 0;
+    while (i < a.size() && lower(a[i]) == lower(b[i]))
+        ++i;
+    if (i == a.size())
+        return true;
+    auto sameFrom = [](std::string_view x, std::string_view y) {
+        if (x.size() != y.size())
+            return false;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            if (lower(x[k]) != lower(y[k]))
+                return false;
+        return true;
+    };
+    if (a.size() < b.size())
+        return sameFrom(a.substr(i), b.substr(i + 1));
+    return sameFrom(a.substr(i + 1), b.substr(i + 1)) ||
+           (i + 1 < a.size() && lower(a[i]) == lower(b[i + 1]) && lower(a[i + 1]) == lower(b[i]) &&
+            sameFrom(a.substr(i + 2), b.substr(i + 2)));
+}
+
+// Every column name the program reads.
+std::vector<std::string> knownNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kVolumeCellCount; ++i)
+        names.emplace_back(cellName(cellAt(i)));
+    for (Cell c : kMovementCells)
+        for (std::string_view suffix : {kShareSuffix, kCountSuffix})
+            names.push_back(std::string(cellName(c)) + std::string(suffix));
+    return names;
+}
+
 } // namespace
 
 std::string columnName(Cell c, std::string_view suffix)
@@ -78,8 +123,18 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             slot = &layout.m_count[*m];
         else if (const std::optional<std::size_t> m = movementWithSuffix(name, kGehSuffix))
             slot = &gehColumn[*m];
-        if (slot == nullptr)
+        if (slot == nullptr) {
+            static const std::vector<std::string> known = knownNames();
+            for (const std::string& k : known) {
+                if (name.size() >= 6 && nearlyEqual(name, k)) {
+                    layout.m_warnings.push_back(
+                        "the column " + std::string(name) + " is carried through as it stands; " +
+                        "did you mean " + k + "? (column names are case-sensitive)");
+                    break;
+                }
+            }
             continue;
+        }
         if (*slot >= 0) {
             error = "the column " + std::string(name) + " appears twice in the header row";
             return {};

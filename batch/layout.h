@@ -47,6 +47,10 @@ public:
     static Layout fromHeader(const std::vector<std::string>& header, std::string& error,
                              const LayoutOptions& options = {});
 
+    // Columns whose names are a known column's but for case or one letter
+    // ("eastrightshare", "EastRigthCount"): carried through, with a warning.
+    const std::vector<std::string>& warnings() const noexcept { return m_warnings; }
+
     // The input columns of the key, in the order given.
     const std::vector<int>& keyColumns() const noexcept { return m_key; }
 
@@ -72,6 +76,7 @@ private:
     bool m_hasShares = false;
     bool m_hasCounts = false;
     std::vector<int> m_key;
+    std::vector<std::string> m_warnings;
     std::vector<OutputColumn> m_output;
     std::vector<std::string> m_outputHeader;
 };

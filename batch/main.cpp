@@ -8,10 +8,10 @@
 #include "options.h"
 #include "prior_counts.h"
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stromarix::batch {
 
@@ -108,18 +108,16 @@ LearnedWeight learn(const Options& o, const InputFile& in, RowOptions& row)
 void tellLearned(const LearnedWeight& l)
 {
     if (l.movements == 0) {
-        std::fprintf(stderr, "stromarix-batch: no row with counts to learn from: straight weight "
-                             "3 (--turn-weights 1,3,1)\n");
+        tell("stromarix-batch: no row with counts to learn from: straight weight 3 "
+             "(--turn-weights 1,3,1)\n");
         return;
     }
-    std::fprintf(stderr,
-                 "stromarix-batch: learned straight weight %s (--turn-weights 1,%s,1) from %lld "
-                 "counted rows, %lld counted movements; GEH under 5 for %s %% of them at %s, "
-                 "%s %% at 3 (in-sample: these rows taught the weight)\n",
-                 decimalText(l.k()).c_str(), decimalText(l.k()).c_str(),
-                 static_cast<long long>(l.rows), static_cast<long long>(l.movements),
-                 percent(l.under[l.chosen], l.movements).c_str(), decimalText(l.k()).c_str(),
-                 percent(l.under[l.three], l.movements).c_str());
+    const std::string k = decimalText(l.k());
+    tell("stromarix-batch: learned straight weight " + k + " (--turn-weights 1," + k + ",1) from " +
+         std::to_string(l.rows) + " counted rows, " + std::to_string(l.movements) +
+         " counted movements; GEH under 5 for " + percent(l.under[l.chosen], l.movements) +
+         " % of them at " + k + ", " + percent(l.under[l.three], l.movements) +
+         " % at 3 (in-sample: these rows taught the weight)\n");
 }
 
 void writeReport(const Options& o, const RowOptions& row, const Summary& summary,
@@ -136,19 +134,40 @@ void writeReport(const Options& o, const RowOptions& row, const Summary& summary
 
 void tellSummary(const Summary& summary, bool report)
 {
-    std::fprintf(stderr, "stromarix-batch: %s\n", formatSummary(summary).c_str());
+    for (const std::string& w : summary.columnWarnings)
+        tell("stromarix-batch: warning: " + w + "\n");
+    if (summary.thousands > 0)
+        tell("stromarix-batch: warning: " + std::to_string(summary.thousands) +
+             " rows hold a share or count like 1.234 in a file separated by ';': it is read "
+             "with a decimal point (1.234), not as 1234; write thousands without a separator\n");
+    tell("stromarix-batch: " + formatSummary(summary) + "\n");
     if (summary.counts && summary.geh.counted == 0 && summary.errors > 0)
-        std::fprintf(stderr, "stromarix-batch: no counted row could be estimated; the output's "
-                             "messages say why\n");
+        tell("stromarix-batch: no counted row could be estimated; the output's messages say "
+             "why\n");
     else if (summary.counts)
-        std::fprintf(stderr, "stromarix-batch: %s\n", describeTally(summary.geh).c_str());
+        tell("stromarix-batch: " + describeTally(summary.geh) + "\n");
     else if (report)
-        std::fprintf(stderr, "stromarix-batch: the input has no count columns "
-                             "(EastRightCount ...); the report has nothing to compare\n");
+        tell("stromarix-batch: the input has no count columns (EastRightCount ...); the report "
+             "has nothing to compare\n");
+}
+
+// Windows opens a device for NUL, CON, COM1 ... whatever folder or
+// extension follows: -o C:\uitvoer\nul.csv would make no file at all.
+void refuseDeviceNames(const Options& o)
+{
+    if (toStandardOutput(o))
+        return;
+    const std::string device = deviceBehindName(o.output);
+    if (!device.empty())
+        throw StartError("the output " + o.output + " would be the device " + device +
+                         ", not a file: Windows reserves that name with any extension and in any "
+                         "folder; name another file with -o (or -o " +
+                         device + " to send the output to the device)");
 }
 
 int run(const Options& o)
 {
+    refuseDeviceNames(o);
     InputFile in(o.input);
     refuseOneFileTwice(o, in);
     std::optional<OutputFile> out;
@@ -190,13 +209,62 @@ int run(const Options& o)
             tellLearned(*learned);
         tellSummary(summary, report.has_value());
         if (prior)
-            std::fprintf(stderr,
-                         "stromarix-batch: %lld of %lld rows had no older count by key "
-                         "in %s; they start as without it\n",
-                         static_cast<long long>(summary.unmatched),
-                         static_cast<long long>(summary.rows), o.priorCounts.c_str());
+            tell("stromarix-batch: " + std::to_string(summary.unmatched) + " of " +
+                 std::to_string(summary.rows) + " rows had no older count by key in " +
+                 o.priorCounts + "; they start as without it\n");
     }
     return summary.errors > 0 ? 1 : 0;
+}
+
+int runCommandLine(const std::vector<std::string>& arguments)
+{
+    const ParsedOptions parsed = parseOptions(arguments);
+    if (!parsed.options)
+        return parsed.status;
+    try {
+        return run(*parsed.options);
+    } catch (const std::exception& e) {
+        tell(std::string("stromarix-batch: ") + e.what() + "\n");
+        return 2;
+    }
+}
+
+// NAME-uitkomst.csv beside the input, or NAME-uitkomst-2.csv and so on:
+// a file dropped on the program never replaces one that is there.
+std::string droppedOutputName(const std::string& input)
+{
+    const std::size_t slash = input.find_last_of("/\\:");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = input.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = input.size();
+    const std::string stem = input.substr(0, dot) + "-uitkomst";
+    std::string name = stem + ".csv";
+    for (int n = 2; nameExists(name); ++n)
+        name = stem + "-" + std::to_string(n) + ".csv";
+    return name;
+}
+
+// Double-clicked in Explorer, or a file dropped on it there: the console is
+// the program's own and closes when it ends, so it says what it did and
+// waits for a key.
+int runInOwnConsole(const std::vector<std::string>& arguments)
+{
+    int status = 0;
+    if (arguments.size() <= 1) {
+        tell(wrapText(introduction(programFolder()), outputWidth()));
+    } else if (arguments.size() == 2 && !arguments[1].empty() && arguments[1][0] != '-' &&
+               arguments[1] != "/?") {
+        const std::string output = droppedOutputName(arguments[1]);
+        status = runCommandLine({arguments[0], arguments[1], "-o", output});
+        if (status != 2)
+            tell("stromarix-batch: the results are in " + output + "\n");
+    } else {
+        status = runCommandLine(arguments);
+    }
+    tell("\nPress any key to close this window.\n");
+    waitForKey();
+    return status;
 }
 
 } // namespace
@@ -207,13 +275,8 @@ int main(int argc, char** argv)
 {
     using namespace stromarix::batch;
     reserveStandardDescriptors();
-    const ParsedOptions parsed = parseOptions(argc, argv);
-    if (!parsed.options)
-        return parsed.status;
-    try {
-        return run(*parsed.options);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "stromarix-batch: %s\n", e.what());
-        return 2;
-    }
+    const std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    if (ownsConsoleAlone())
+        return runInOwnConsole(arguments);
+    return runCommandLine(arguments);
 }

@@ -26,6 +26,36 @@ std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e
     return ConversionError(shown, e.cell()).what();
 }
 
+// A field as a message quotes it: a NUL, which would end the message where
+// it is read as a C string, shown as \0.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// In a file separated by ';' the decimal sign is a comma, so "1.234" may be
+// a Dutch spreadsheet's thousands: it is read with a decimal point, and the
+// run warns once.
+bool looksLikeThousands(std::string_view text, bool comma) noexcept
+{
+    if (!comma || text.size() < 5 || text.size() > 7)
+        return false;
+    const std::size_t point = text.size() - 4;
+    if (text[point] != '.')
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != point && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
 std::string lineLabel(std::int64_t line)
 {
     return "line " + std::to_string(line) + ": ";
@@ -50,6 +80,7 @@ struct RowState {
     std::uint16_t counted = 0; // movements with a count
     std::uint16_t withGeh = 0; // movements with a GEH to write
     std::string start;         // for the start column
+    bool thousands = false;    // a share or count like 1.234 in a ';' file
 };
 
 // How an arm began, as the start column says it.
@@ -122,7 +153,7 @@ std::string readShares(const CsvRecord& record, const Layout& layout, std::size_
         const std::string_view text = fieldOf(record, column);
         const DecimalProblem p = parseDecimal(text, comma, share);
         if (p != DecimalProblem::None)
-            return columnName(cells[t], kShareSuffix) + ": '" + std::string(text) + "' " +
+            return columnName(cells[t], kShareSuffix) + ": '" + shown(text) + "' " +
                    std::string(describe(p)) +
                    (p == DecimalProblem::Empty ? "; give 0 for a turn nobody makes" : "");
     }
@@ -157,7 +188,8 @@ std::string planStarts(const CsvRecord& record, const Layout& layout, const RowO
                    std::string(cellName(cells[static_cast<std::size_t>(typed)])) +
                    ") and shares (" +
                    columnName(cells[static_cast<std::size_t>(shared)], kShareSuffix) +
-                   "); an arm takes one or the other, not both";
+                   "); an arm takes one or the other, not both (to read an output back in, "
+                   "leave out its share columns: its movement columns hold the result)";
         if (shared >= 0) {
             std::string problem = readShares(record, layout, arm, comma, plan.shares[arm]);
             if (!problem.empty())
@@ -180,8 +212,9 @@ std::string readCounts(const CsvRecord& record, const Layout& layout, bool comma
         Decimal d;
         const DecimalProblem p = parseDecimal(text, comma, d);
         if (p != DecimalProblem::None)
-            return columnName(movementAt(m), kCountSuffix) + ": '" + std::string(text) + "' " +
+            return columnName(movementAt(m), kCountSuffix) + ": '" + shown(text) + "' " +
                    std::string(describe(p));
+        row.thousands = row.thousands || looksLikeThousands(text, comma);
         row.counts[m] = static_cast<double>(d.units);
         for (int i = 0; i < d.scale; ++i)
             row.counts[m] /= 10;
@@ -257,7 +290,7 @@ void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result
     if (report != nullptr && report->counted != 0) {
         report->line = record.line;
         if (!record.fields.empty())
-            report->label = record.fields[0];
+            report->label = shown(record.fields[0]);
     }
 }
 
@@ -295,6 +328,11 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
         row.passes = 0;
         return;
     }
+    if (comma && layout.hasShares())
+        for (std::size_t m = 0; m < 12; ++m)
+            row.thousands =
+                row.thousands || looksLikeThousands(fieldOf(record, layout.shareColumn(m)), comma);
+    result.thousands = row.thousands;
     calculateOrSay(row, plan, options, record, result);
     if (row.error.empty() && row.counted != 0)
         compareWithCounts(row, record, result, report);

@@ -43,6 +43,8 @@ struct RowResult {
     bool warning = false;   // the totals differ
     GehTally geh;           // the row's counted movements
     bool unmatched = false; // an older count was joined by key, but had none for this row
+    bool thousands = false; // a share or count like 1.234 in a file separated by ';'
+
 };
 
 // Runs the row's actions and appends its output line (ended by `lineEnd`).

@@ -547,7 +547,8 @@ INSTANTIATE_TEST_SUITE_P(
                            return v;
                        }(),
                        "North has movement values (NorthStraight) and shares (NorthLeftShare); "
-                       "an arm takes one or the other, not both"},
+                       "an arm takes one or the other, not both (to read an output back in, leave "
+                       "out its share columns: its movement columns hold the result)"},
         ShareErrorCase{"Negative", kNone, eastShares("10", "-80", "10"),
                        "EastStraightShare: '-80' is negative"},
         ShareErrorCase{"NotANumber", kNone, eastShares("10", "80%", "10"),
@@ -715,6 +716,70 @@ TEST(OneRule, SharesOfAnArmWithoutEntryChangeNothingElse)
     }
     EXPECT_EQ(withShares.row.at("ended"), "stable");
     EXPECT_EQ(withShares.row.at("passes"), plain.row.at("passes"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Layout, WarnsOfColumnsThatLookLikeMisspeltOnes)
+{
+    std::vector<std::string> header = kTotalsHeader;
+    for (const char* name : {"eastrightshare", "EastRightcount", "EastRigthCount",
+                             "NorthLeftShares", "naam", "EastRightShare"})
+        header.emplace_back(name);
+    const std::vector<std::string> warnings = layoutOf(header).warnings();
+    ASSERT_EQ(warnings.size(), 4u);
+    EXPECT_EQ(warnings[0], "the column eastrightshare is carried through as it stands; did you "
+                           "mean EastRightShare? (column names are case-sensitive)");
+    EXPECT_NE(warnings[2].find("did you mean EastRightCount?"), std::string::npos);
+    EXPECT_NE(warnings[3].find("did you mean NorthLeftShare?"), std::string::npos);
+}
+
+TEST(Row, NulInAShareIsShownAsBackslashZero)
+{
+    std::vector<std::string> header = kTotalsHeader;
+    header.emplace_back("EastRightShare");
+    std::vector<std::string> fields{"10", "0", "0", "0", "0", "0", "0", "10"};
+    fields.emplace_back(std::string("1\0", 2) + "2");
+    const Processed p = process(header, fields);
+    EXPECT_EQ(p.row.at("message"), "line 7: EastRightShare: '1\\02' is not a number");
+}
+
+TEST(Row, AThousandsLookingDecimalInASemicolonFileIsFlagged)
+{
+    std::vector<std::string> header = kTotalsHeader;
+    header.emplace_back("EastRightCount");
+    const Layout layout = layoutOf(header);
+    for (const auto& [count, flagged] :
+         std::vector<std::pair<std::string, bool>>{{"1.234", true},
+                                                   {"12.345", true},
+                                                   {"1,234", false},
+                                                   {"1.23", false},
+                                                   {"1234", false}}) {
+        std::vector<std::string> fields{"10", "0", "0", "0", "0", "0", "0", "10", count};
+        CsvRecord record;
+        record.fields.assign(fields, ';');
+        std::string out;
+        EXPECT_EQ(processRow(record, layout, {}, ';', "\n", out).thousands, flagged) << count;
+        out.clear();
+        record.fields.assign(fields, ',');
+        EXPECT_FALSE(processRow(record, layout, {}, ',', "\n", out).thousands) << count;
+    }
+}
+
+TEST(Row, BothMovementsAndSharesSaysHowToReadAnOutputBack)
+{
+    std::vector<std::string> header = movementHeader();
+    header.emplace_back("EastRightShare");
+    std::vector<std::string> fields{"10", "0", "0", "0", "0", "0", "0", "10", "10", "0", "0"};
+    for (int i = 0; i < 9; ++i)
+        fields.emplace_back("");
+    fields.emplace_back("100");
+    const Processed p = process(header, fields);
+    EXPECT_NE(p.row.at("message").find("to read an output back in, leave out its share columns"),
+              std::string::npos)
+        << p.row.at("message");
 }
 
 } // namespace
