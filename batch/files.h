@@ -32,7 +32,7 @@ FileHandle standardOutput() noexcept;
 // so that no file opened later takes its number and passes for standard
 // input or output. Opened the wrong way round, so that using it fails as
 // using a closed descriptor does. Windows: nothing to reserve (a file never
-// becomes a standard handle); standard error is set to UTF-8. Call first thing.
+// becomes a standard handle). Call first thing.
 void reserveStandardDescriptors() noexcept;
 
 // The program's arguments in UTF-8: argv itself on POSIX, the wide command
@@ -41,6 +41,35 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 // Whether standard error goes to a terminal (the progress bar's condition).
 bool standardErrorIsTerminal() noexcept;
+
+// Writes a message in UTF-8 to standard error, or to standard output when
+// `toOutput`. To a Windows console as UTF-16 (WriteConsoleW), so that every
+// character shows whatever the console's code page, which stays the user's;
+// elsewhere the bytes as they are.
+void tell(std::string_view text, bool toOutput = false);
+
+// The width in columns of the terminal (Windows: the console window) that
+// standard output shows in; 80 when it is not one.
+int outputWidth() noexcept;
+
+// Whether the program is alone in a console made for it: Windows starts it
+// so when it is double-clicked in Explorer or a file is dropped on it, and
+// the window closes as soon as it ends. Always false on POSIX.
+bool ownsConsoleAlone() noexcept;
+// Waits until a key is pressed in that console.
+void waitForKey() noexcept;
+// The folder the program itself is in (with its separator), or "".
+std::string programFolder();
+
+// Windows: the device a name reaches although it looks like a file's
+// (C:\uitvoer\nul.csv is NUL: NUL, CON, PRN, AUX, COM1-9 and LPT1-9 with
+// any extension, in any case), or "" when it names no device that way. The
+// device's bare name (NUL, nul:, \\.\NUL) is a plain request for it and
+// gives "". POSIX: always "".
+std::string deviceBehindName(const std::string& path);
+
+// Whether anything (a file, a folder, a link) has this name.
+bool nameExists(const std::string& path);
 
 // Writes to an open file, retrying short writes. `what` names it in the
 // message of a failed write ("cannot write the report").

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -175,6 +177,45 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 bool standardErrorIsTerminal() noexcept
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+void tell(std::string_view text, bool toOutput)
+{
+    std::FILE* stream = toOutput ? stdout : stderr;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+int outputWidth() noexcept
+{
+    struct winsize size {};
+    if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+bool ownsConsoleAlone() noexcept
+{
+    return false;
+}
+
+void waitForKey() noexcept {}
+
+std::string programFolder()
+{
+    return {};
+}
+
+std::string deviceBehindName(const std::string&)
+{
+    return {};
+}
+
+bool nameExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 void FileSink::write(std::string_view data)

@@ -206,8 +206,9 @@ FileHandle standardOutput() noexcept
 void reserveStandardDescriptors() noexcept
 {
     // A file opened later never takes a standard handle's place, so there is
-    // nothing to hold; a missing handle fails on use. Messages are UTF-8.
-    ::SetConsoleOutputCP(CP_UTF8);
+    // nothing to hold; a missing handle fails on use. The console's code page
+    // is left alone: it belongs to the window the user typed in, and tell()
+    // needs none.
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -229,6 +230,110 @@ bool standardErrorIsTerminal() noexcept
     DWORD mode = 0;
     return err != nullptr && err != INVALID_HANDLE_VALUE && ::GetFileType(err) == FILE_TYPE_CHAR &&
            ::GetConsoleMode(err, &mode) != 0;
+}
+
+void tell(std::string_view text, bool toOutput)
+{
+    std::FILE* stream = toOutput ? stdout : stderr;
+    std::fflush(stream); // what the C library holds (the progress bar) comes first
+    const HANDLE handle = ::GetStdHandle(toOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        ::GetFileType(handle) != FILE_TYPE_CHAR || !::GetConsoleMode(handle, &mode)) {
+        // A file or a pipe takes the UTF-8 bytes, in text mode as before.
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    const std::wstring w = wide(std::string(text));
+    std::size_t done = 0;
+    while (done < w.size()) {
+        std::size_t chunk = std::min<std::size_t>(w.size() - done, 8192);
+        if (done + chunk < w.size() && w[done + chunk - 1] >= 0xD800 &&
+            w[done + chunk - 1] <= 0xDBFF)
+            --chunk; // keep a surrogate pair together
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, w.data() + done, static_cast<DWORD>(chunk), &written,
+                             nullptr) ||
+            written == 0)
+            return;
+        done += written;
+    }
+}
+
+int outputWidth() noexcept
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) &&
+        info.srWindow.Right > info.srWindow.Left)
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    return 80;
+}
+
+bool ownsConsoleAlone() noexcept
+{
+    // Started from a command prompt, the console holds the prompt too.
+    DWORD ids[2] = {};
+    return ::GetConsoleProcessList(ids, 2) == 1;
+}
+
+void waitForKey() noexcept
+{
+    // The console's own input, whatever standard input is.
+    const HANDLE in =
+        ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return;
+    // A key pressed during the run does not count: the summary must be seen.
+    ::FlushConsoleInputBuffer(in);
+    INPUT_RECORD record{};
+    DWORD n = 0;
+    while (::ReadConsoleInputW(in, &record, 1, &n) && n == 1) {
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
+            continue;
+        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU)
+            break;
+    }
+    ::CloseHandle(in);
+}
+
+std::string programFolder()
+{
+    std::wstring name(32768, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0 || n >= name.size())
+        return {};
+    name.resize(n);
+    return folderOf(utf8(name.c_str()));
+}
+
+std::string deviceBehindName(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    const std::string name = path.substr(folder.size());
+    // The part before any extension, and trailing blanks, which Windows drops.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const bool numbered = base.size() == 4 &&
+                          (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+                          base[3] >= '1' && base[3] <= '9';
+    if (!numbered && base != "NUL" && base != "CON" && base != "PRN" && base != "AUX")
+        return {};
+    const bool bare = name.size() == base.size();
+    if (bare && (folder.empty() || folder == "\\\\.\\" || folder == "//./"))
+        return {};
+    return base;
+}
+
+bool nameExists(const std::string& path)
+{
+    return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void FileSink::write(std::string_view data)

@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdio>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -113,7 +113,72 @@ void describe(CLI::App& app, Options& o)
 
 } // namespace
 
-ParsedOptions parseOptions(int argc, char** argv)
+std::string wrapText(const std::string& text, int width)
+{
+    const std::size_t limit = static_cast<std::size_t>(std::max(width - 1, 20));
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        // Where the line's text begins: after its indent, and after an
+        // option's name and the gap behind it ("  -o,--output FILE   Write").
+        std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        if (start == 2) {
+            const std::size_t gap = line.find("  ", 2);
+            const std::size_t after =
+                gap == std::string::npos ? gap : line.find_first_not_of(' ', gap);
+            if (after != std::string::npos)
+                start = after;
+        }
+        // A continued line starts where the text began, unless that leaves
+        // too little room.
+        const std::size_t indent = start + 20 > limit ? std::min<std::size_t>(start, 4) : start;
+        while (line.size() > limit) {
+            // The last blank that ends a line within the limit, inside the
+            // text; a word longer than the line stays whole.
+            std::size_t cut = line.rfind(' ', limit);
+            if (cut == std::string::npos || cut <= start)
+                cut = line.find(' ', std::max(limit, start + 1));
+            if (cut == std::string::npos)
+                break;
+            const std::size_t next = line.find_first_not_of(' ', cut);
+            if (next == std::string::npos)
+                break;
+            std::size_t end = cut;
+            while (end > 0 && line[end - 1] == ' ')
+                --end;
+            out += line.substr(0, end) + "\n";
+            line = std::string(indent, ' ') + line.substr(next);
+            start = indent;
+        }
+        out += line + "\n";
+    }
+    if (!text.empty() && text.back() != '\n' && !out.empty())
+        out.pop_back();
+    return out;
+}
+
+std::string introduction(const std::string& folder)
+{
+    const std::string where = folder.empty() ? "beside stromarix-batch.exe" : "in " + folder;
+    return "stromarix-batch estimates the turning movements of every crossroads in a CSV "
+           "file, as the Stromarix window does for one: \"Toedelen\", then \"Kalibreren\".\n"
+           "\n"
+           "To use it, drop a CSV file on stromarix-batch.exe in Explorer: the results are "
+           "written beside it as NAME-uitkomst.csv (NAME-uitkomst-2.csv and so on when that "
+           "file is there already).\n"
+           "Or run it from a command prompt, for example:\n"
+           "    stromarix-batch.exe tellingen.csv -o uitkomst.csv\n"
+           "\"stromarix-batch.exe --help\" lists every option.\n"
+           "\n"
+           "The full guide is README.md (English), in short LEESMIJ.txt (Dutch), " +
+           where + ".\n";
+}
+
+ParsedOptions parseOptions(std::vector<std::string> arguments)
 {
     CLI::App app{"Estimates the turning movements of every crossroads in a CSV file, as the "
                  "Stromarix window does for one: \"Toedelen\" then \"Kalibreren\" for a row "
@@ -123,26 +188,35 @@ ParsedOptions parseOptions(int argc, char** argv)
     options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     describe(app, options);
 
+    // The help as Windows programs ask for it.
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "/?" || arguments[i] == "-?")
+            arguments[i] = "--help";
+
     ParsedOptions parsed;
     try {
-        const std::vector<std::string> arguments = utf8Arguments(argc, argv);
         std::vector<const char*> pointers;
         for (const std::string& a : arguments)
             pointers.push_back(a.c_str());
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
-        parsed.status = app.exit(e) == 0 ? 0 : 2;
+        std::ostringstream out;
+        std::ostringstream err;
+        parsed.status = app.exit(e, out, err) == 0 ? 0 : 2;
+        // CLI11 writes its lines whole; a console would break them mid-word.
+        tell(wrapText(out.str(), outputWidth()), true);
+        tell(err.str());
         return parsed;
     }
     if (!options.split.empty() && !options.weights.empty()) {
-        std::fprintf(stderr, "stromarix-batch: --split and --turn-weights are two ways to make "
-                             "the first estimate; give one of them\n");
+        tell("stromarix-batch: --split and --turn-weights are two ways to make the first "
+             "estimate; give one of them\n");
         parsed.status = 2;
         return parsed;
     }
     if (options.priorCounts.empty() != options.key.empty()) {
-        std::fprintf(stderr, "stromarix-batch: --prior-counts and --key go together: the older "
-                             "count is joined to the input by the key columns\n");
+        tell("stromarix-batch: --prior-counts and --key go together: the older count is joined "
+             "to the input by the key columns\n");
         parsed.status = 2;
         return parsed;
     }

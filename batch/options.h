@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace stromarix::batch {
 
@@ -35,6 +36,16 @@ struct ParsedOptions {
     int status = 0;
 };
 
-ParsedOptions parseOptions(int argc, char** argv);
+// `arguments` as utf8Arguments() gives them, the program's name first.
+ParsedOptions parseOptions(std::vector<std::string> arguments);
+
+// Lines longer than `width` - 1 columns broken at blanks, so that a terminal
+// `width` wide never breaks a word; a continued line is indented as the text
+// it continues (an option's description stays in its column).
+std::string wrapText(const std::string& text, int width);
+
+// What a double-click on the program shows: what it does, how to use it and
+// where its guide is (`folder`: the program's own).
+std::string introduction(const std::string& folder);
 
 } // namespace stromarix::batch

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1231,6 +1233,79 @@ TEST_F(Program, ManualPageIsDated)
     const std::string expected =
         ".TH STROMARIX-BATCH 1 \"" STROMARIX_RELEASE_DATE "\" \"Stromarix " STROMARIX_VERSION "\" ";
     EXPECT_EQ(title.substr(0, expected.size()), expected);
+}
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+std::size_t longestLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::size_t longest = 0;
+    for (std::string line; std::getline(lines, line);)
+        longest = std::max(longest, line.size());
+    return longest;
+}
+
+// A terminal wraps a line as long as itself: the help's lines stay shorter,
+// broken between words, and Windows' ways to ask for it give the same text.
+TEST_F(Program, HelpIsBrokenBetweenWordsWithinEightyColumns)
+{
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    EXPECT_LT(longestLine(help.out), 80u) << help.out;
+    EXPECT_NE(help.out.find(" (through\n                              a temporary file"),
+              std::string::npos); // a long description, broken in its column
+    for (const char* other : {"-?", "/?"}) {
+        const Outcome r = run({other});
+        EXPECT_EQ(r.status, 0) << other;
+        EXPECT_EQ(r.out, help.out) << other;
+    }
+}
+
+// The help to a terminal 60 columns wide, as it shows it.
+TEST_F(Program, HelpFollowsTheTerminalsWidth)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = 60;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_NOCTTY, 0);
+    std::vector<std::string> args{"--help"};
+    std::vector<char*> argv = argvOf(args);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    char buffer[4096];
+    // Read until the program's end closes the terminal's last writer.
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(waitFor(pid), 0);
+    ::close(master);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+
+    EXPECT_LT(longestLine(shown), 60u) << shown;
+    EXPECT_EQ(wordsOf(shown), wordsOf(run({"--help"}).out));
+    // An option's description stays in its column.
+    EXPECT_NE(shown.find("\n  -o,--output FILE            Write to FILE instead of\n"
+                         "                              standard output"),
+              std::string::npos)
+        << shown;
 }
 
 } // namespace
