@@ -477,7 +477,7 @@ TEST(Seeds, SplitSeedsEveryArmWithoutValuesOrShares)
     expectCalibratedFrom(p, {100, 200, 100, 45, 210, 45, 30, 140, 30, 15, 70, 15});
 }
 
-TEST(Seeds, TurnWeightsOfOneAreTheRowAsToday)
+TEST(Seeds, TurnWeightsOfOneAreToedelen)
 {
     RowOptions options;
     options.weights = TurnWeights{};
