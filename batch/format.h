@@ -4,6 +4,7 @@
 // percentages, and the GEH verdict of the summary.
 
 #include <stromarix/geh.h>
+#include <stromarix/priors.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,9 @@ char* putTwoDecimals(char* p, double value, char decimalSign) noexcept;
 // the aim never reads as the aim (1699 of 2000 is 84.9, not 85.0) and a
 // share below all never as 100.0; 0.0 when nothing was counted.
 std::string percent(std::int64_t part, std::int64_t whole);
+
+// "2.828" for 2828 thousandths: no trailing zeros, no point for a whole number.
+std::string decimalText(const Decimal& d);
 
 // "GEH under 5 for 812 of 1000 counted movements (81.2 %): below the 85 % aim";
 // the aim is met at 85 % and above.

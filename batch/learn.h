@@ -28,7 +28,4 @@ struct LearnedWeight {
 // candidate, the candidates spread over `workers` threads.
 LearnedWeight learnStraightWeight(CsvReader& reader, const RowOptions& options, int workers);
 
-// "2.828" for 2828 thousandths.
-std::string decimalText(const Decimal& d);
-
 } // namespace stromarix::batch

@@ -241,8 +241,16 @@ std::string GehReport::learnCurve() const
     for (std::size_t i = 0; i < m_candidates.size(); ++i)
         appendf(svg, "%.1f,%.1f ", x(toDouble(m_candidates[i])), y(shareOf(i)));
     svg += "\"/>\n";
-    appendf(svg, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#a31d1d\"/>\n",
-            x(toDouble(m_candidates[m_chosen])), y(shareOf(m_chosen)));
+    // 3, where the weight stays unless the counts clearly ask for another.
+    appendf(svg, "<line x1=\"%.1f\" x2=\"%.1f\" ", x(3), x(3));
+    appendf(svg, "y1=\"%.0f\" y2=\"%.0f\" stroke=\"#888\" stroke-dasharray=\"4 3\"/>\n", kTop,
+            kTop + kHeight);
+    const double chosenX = x(toDouble(m_candidates[m_chosen]));
+    const double chosenY = y(shareOf(m_chosen));
+    appendf(svg, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"#a31d1d\"/>\n", chosenX, chosenY);
+    appendf(svg, "<text x=\"%.1f\" y=\"%.1f\" fill=\"#a31d1d\">", chosenX + 9,
+            chosenY + (chosenY < kTop + 30 ? 18 : -9));
+    svg += "k = " + escaped(decimalText(m_candidates[m_chosen])) + "</text>\n";
     svg += "</svg>\n";
     return svg;
 }

@@ -163,3 +163,32 @@ TEST(GehReport, SaysSoWhenNothingWasCounted)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DecimalText, HasNoTrailingZerosAndNoPointForWholeNumbers)
+{
+    for (const auto& [d, text] :
+         std::vector<std::pair<stromarix::Decimal, std::string>>{{{3000, 3}, "3"},
+                                                                 {{7025, 3}, "7.025"},
+                                                                 {{1500, 3}, "1.5"},
+                                                                 {{5, 2}, "0.05"},
+                                                                 {{16, 0}, "16"}})
+        EXPECT_EQ(decimalText(d), text);
+}
+
+TEST(GehReport, DrawsTheLearnedCurveWithTheChosenWeight)
+{
+    GehReport report;
+    std::vector<stromarix::Decimal> k{{1000, 3}, {3000, 3}, {7025, 3}};
+    report.setLearned(k, {10, 25, 28}, 2, 28);
+    ReportInfo info;
+    info.input = "in.csv";
+    const std::string page = report.html(info);
+    EXPECT_NE(page.find("<h2>The learned straight weight</h2>"), std::string::npos);
+    EXPECT_NE(page.find("k = 7.025</text>"), std::string::npos);
+    EXPECT_NE(page.find("<polyline"), std::string::npos);
+    EXPECT_EQ(GehReport().html(info).find("learned straight weight"), std::string::npos);
+}
+
+} // namespace
