@@ -6,6 +6,7 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace stromarix::batch {
@@ -49,7 +50,9 @@ std::vector<std::string> keyColumnNames(std::string_view text)
 
 void appendKey(std::string& key, std::string_view field)
 {
-    key += std::to_string(field.size());
+    char size[24];
+    const auto end = std::to_chars(size, size + sizeof size, field.size()).ptr;
+    key.append(size, end);
     key += ':';
     key += field;
 }
@@ -96,12 +99,16 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
             fail(record.line, std::to_string(record.fields.size()) +
                                   " fields where the header row has " + std::to_string(width));
         std::string k;
-        std::string shown;
-        for (std::size_t n = 0; n < key.size(); ++n) {
-            const std::string_view f = record.fields[static_cast<std::size_t>(keyAt[n])];
-            appendKey(k, f);
-            shown += (n == 0 ? "" : ",") + std::string(f);
-        }
+        for (std::size_t n = 0; n < key.size(); ++n)
+            appendKey(k, record.fields[static_cast<std::size_t>(keyAt[n])]);
+        // The key as the user wrote it, for a message.
+        auto shown = [&] {
+            std::string text;
+            for (std::size_t n = 0; n < key.size(); ++n)
+                text += (n == 0 ? "" : ",") +
+                        std::string(record.fields[static_cast<std::size_t>(keyAt[n])]);
+            return text;
+        };
         std::array<Decimal, 12> counts{};
         int scale = 0;
         for (std::size_t m = 0; m < 12; ++m) {
@@ -113,7 +120,7 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
             const DecimalProblem p = parseDecimal(text, comma, counts[m]);
             if (p != DecimalProblem::None)
                 fail(record.line, (*names)[m] + ": '" + std::string(text) + "' " +
-                                      std::string(describe(p)) + " (key " + shown + ")");
+                                      std::string(describe(p)) + " (key " + shown() + ")");
             scale = std::max(scale, counts[m].scale);
         }
         std::array<Turns, 4> shares{};
@@ -126,7 +133,7 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
         const auto [at, fresh] = prior.m_index.try_emplace(
             std::move(k), static_cast<std::uint32_t>(prior.m_counts.size()));
         if (!fresh)
-            fail(record.line, "the key " + shown + " occurs twice (first on line " +
+            fail(record.line, "the key " + shown() + " occurs twice (first on line " +
                                   std::to_string(lines[at->second]) + ")");
         lines.push_back(record.line);
         prior.m_counts.push_back(shares);
