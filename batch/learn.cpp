@@ -31,6 +31,10 @@ LearnedWeight learnStraightWeight(CsvReader& reader, const RowOptions& options, 
     for (const CountedRow& r : rows)
         learned.movements += std::popcount(r.counted);
 
+    // Estimated as the run will estimate them.
+    EstimateOptions estimate;
+    estimate.firstOnly = options.distributeOnly;
+    estimate.maxPasses = options.maxPasses;
     // Each worker takes the next candidate that nobody has taken.
     std::atomic<std::size_t> next{0};
     auto work = [&] {

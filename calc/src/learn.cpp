@@ -34,11 +34,9 @@ TurnWeights straightWeights(const Decimal& k)
 }
 
 std::int64_t countUnderLimit(std::span<const CountedRow> rows, const TurnWeights& weights,
-                             std::int32_t maxPasses)
+                             const EstimateOptions& options)
 {
     std::int64_t under = 0;
-    EstimateOptions options;
-    options.maxPasses = maxPasses;
     for (const CountedRow& row : rows) {
         VolumeSheet sheet;
         for (int i = 0; i < kVolumeCellCount; ++i)

@@ -33,7 +33,7 @@ TurnWeights straightWeights(const Decimal& k);
 // The counted movements with GEH under 5, over every row the weights
 // estimate without an error (an error row adds nothing).
 std::int64_t countUnderLimit(std::span<const CountedRow> rows, const TurnWeights& weights,
-                             std::int32_t maxPasses);
+                             const EstimateOptions& options);
 
 // Which candidate to take, given each one's count under the limit and the
 // number of counted movements: among those within 2 % of all counted
