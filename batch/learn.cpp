@@ -40,7 +40,7 @@ LearnedWeight learnStraightWeight(CsvReader& reader, const RowOptions& options, 
     auto work = [&] {
         for (std::size_t i; (i = next++) < learned.candidates.size();)
             learned.under[i] =
-                countUnderLimit(rows, straightWeights(learned.candidates[i]), options.maxPasses);
+                countUnderLimit(rows, straightWeights(learned.candidates[i]), estimate);
     };
     {
         std::vector<std::jthread> threads;
