@@ -123,12 +123,13 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
                                       std::string(describe(p)) + " (key " + shown() + ")");
             scale = std::max(scale, counts[m].scale);
         }
-        std::array<Turns, 4> shares{};
+        Counts lined{};
+        lined.scale = scale;
         for (std::size_t m = 0; m < 12; ++m) {
             std::int64_t units = counts[m].units;
-            for (int s = counts[m].scale; s < scale; ++s)
+            for (int d = counts[m].scale; d < scale; ++d)
                 units *= 10;
-            shares[m / 3][m % 3] = Decimal{units, scale};
+            lined.units[m] = units;
         }
         const auto [at, fresh] = prior.m_index.try_emplace(
             std::move(k), static_cast<std::uint32_t>(prior.m_counts.size()));
@@ -136,15 +137,21 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
             fail(record.line, "the key " + shown() + " occurs twice (first on line " +
                                   std::to_string(lines[at->second]) + ")");
         lines.push_back(record.line);
-        prior.m_counts.push_back(shares);
+        prior.m_counts.push_back(lined);
     }
     return prior;
 }
 
-const std::array<Turns, 4>* PriorCounts::find(const std::string& key) const
+std::optional<std::array<Turns, 4>> PriorCounts::find(const std::string& key) const
 {
     const auto at = m_index.find(key);
-    return at == m_index.end() ? nullptr : &m_counts[at->second];
+    if (at == m_index.end())
+        return std::nullopt;
+    const Counts& c = m_counts[at->second];
+    std::array<Turns, 4> shares{};
+    for (std::size_t m = 0; m < 12; ++m)
+        shares[m / 3][m % 3] = Decimal{c.units[m], c.scale};
+    return shares;
 }
 
 } // namespace stromarix::batch

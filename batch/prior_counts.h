@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,15 +32,19 @@ public:
     // a count that is no number, or a key that occurs twice.
     static PriorCounts load(const std::string& path, const std::vector<std::string>& key);
 
-    // The shares each arm of the older count gives, or nullptr when the key
+    // The shares each arm of the older count gives, or nothing when the key
     // is not in it. An arm without traffic has shares of 0.
-    const std::array<Turns, 4>* find(const std::string& key) const;
+    std::optional<std::array<Turns, 4>> find(const std::string& key) const;
     std::size_t size() const noexcept { return m_counts.size(); }
 
 private:
     // Held as numbers: the counts of one row lined up on one scale.
+    struct Counts {
+        std::array<std::int64_t, 12> units;
+        int scale;
+    };
     std::unordered_map<std::string, std::uint32_t> m_index;
-    std::vector<std::array<Turns, 4>> m_counts;
+    std::vector<Counts> m_counts;
 };
 
 } // namespace stromarix::batch

@@ -123,8 +123,8 @@ void seedFromPrior(const CsvRecord& record, const Layout& layout, const RowOptio
     std::string key;
     for (const int column : layout.keyColumns())
         appendKey(key, fieldOf(record, column));
-    const std::array<Turns, 4>* old = options.prior->find(key);
-    if (old == nullptr) {
+    const std::optional<std::array<Turns, 4>> old = options.prior->find(key);
+    if (!old) {
         result.unmatched = true;
         return;
     }
