@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -88,6 +89,28 @@ int watchSignals(const std::string& temp)
     }
     return -1;
 }
+
+// Holds the ending signals back while it lives: a temporary file is made and
+// put in its slot as one step, so that no signal can end the run in between
+// and leave the file behind.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        installHandlers();
+        sigset_t ending;
+        ::sigemptyset(&ending);
+        for (int s : kEndingSignals)
+            ::sigaddset(&ending, s);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &m_before);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t m_before{};
+};
 
 void unwatchSignals(int slot)
 {
@@ -368,6 +391,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
         throw StartError("the " + what + " " + named + " is a folder; name a file with " + option);
 
     std::string pattern = temporaryPattern(m_path);
+    const SignalsHeld held;
     m_file = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_file < 0) {
         const int error = errno;
