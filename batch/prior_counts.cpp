@@ -104,9 +104,11 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
         // The key as the user wrote it, for a message.
         auto shown = [&] {
             std::string text;
-            for (std::size_t n = 0; n < key.size(); ++n)
-                text += (n == 0 ? "" : ",") +
-                        std::string(record.fields[static_cast<std::size_t>(keyAt[n])]);
+            for (std::size_t n = 0; n < key.size(); ++n) {
+                if (n > 0)
+                    text += ',';
+                text += record.fields[static_cast<std::size_t>(keyAt[n])];
+            }
             return text;
         };
         std::array<Decimal, 12> counts{};
