@@ -54,7 +54,9 @@ int outputWidth() noexcept;
 
 // Whether the program is alone in a console made for it: Windows starts it
 // so when it is double-clicked in Explorer or a file is dropped on it, and
-// the window closes as soon as it ends. Always false on POSIX.
+// the window closes as soon as it ends. False when any standard handle is
+// not that console (a script's start with files or pipes). Always false on
+// POSIX.
 bool ownsConsoleAlone() noexcept;
 // Waits until a key is pressed in that console.
 void waitForKey() noexcept;

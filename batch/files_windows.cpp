@@ -272,7 +272,17 @@ int outputWidth() noexcept
 
 bool ownsConsoleAlone() noexcept
 {
-    // Started from a command prompt, the console holds the prompt too.
+    // Started from a command prompt, the console holds the prompt too. A
+    // program or script that starts this one without a console of its own
+    // also gives it a new console, but hands it files or pipes to talk
+    // through: that run must never wait for a key.
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE h = ::GetStdHandle(which);
+        DWORD mode = 0;
+        if (h == nullptr || h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_CHAR ||
+            !::GetConsoleMode(h, &mode))
+            return false;
+    }
     DWORD ids[2] = {};
     return ::GetConsoleProcessList(ids, 2) == 1;
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,6 +38,15 @@ std::wstring exePath()
         p = "Z:" + p; // a path of the build machine, seen through Wine
     std::replace(p.begin(), p.end(), '/', '\\');
     return fs::path(p).wstring();
+}
+
+std::string utf8(const std::wstring& text)
+{
+    std::string out(text.size() * 3, '\0');
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return out;
 }
 
 std::wstring quoted(const std::wstring& arg)
@@ -244,6 +254,26 @@ std::wstring aFolder(const fs::path&, const fs::path& dir)
     return (dir / L"sub").wstring();
 }
 
+std::wstring deviceWithExtension(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"nul.csv").wstring();
+}
+
+std::wstring numberedDeviceInCapitals(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"COM7.Uit.TXT").wstring();
+}
+
+std::wstring deviceInAFolder(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"sub" / L"Lpt1").wstring();
+}
+
+std::wstring deviceByRelativeName(const fs::path&, const fs::path&)
+{
+    return L"aux.html";
+}
+
 class RefusedOutput : public WindowsProgram, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedOutput, StopsBeforeTheWorkAndLosesNothing)
@@ -278,8 +308,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"InputByRelativeName", relativeName, "refusing to write over the input file"},
         Refusal{"MissingFolder", missingFolder, "cannot create a file in the folder of"},
         Refusal{"ReadOnlyOutput", readOnlyFile, "(the file is read-only)"},
-        Refusal{"Folder", aFolder, "is a folder; name a file with -o"}),
+        Refusal{"Folder", aFolder, "is a folder; name a file with -o"},
+        Refusal{"DeviceWithExtension", deviceWithExtension, "would be the device NUL, not a file"},
+        Refusal{"NumberedDeviceInCapitals", numberedDeviceInCapitals, "would be the device COM7"},
+        Refusal{"DeviceInAFolder", deviceInAFolder, "would be the device LPT1"},
+        Refusal{"DeviceByRelativeName", deviceByRelativeName, "would be the device AUX"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowsProgram, DeviceNamedPlainlyIsWritten)
+{
+    const fs::path in = m_dir / L"in.csv";
+    writeAll(in, kInput);
+    for (const wchar_t* device : {L"NUL", L"nul"}) {
+        const Outcome r = run({in.wstring(), L"-q", L"-o", device});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv"}));
+}
 
 TEST_F(WindowsProgram, ReportAndOutputInOtherCaseAreOneFile)
 {
@@ -390,6 +436,257 @@ TEST_F(WindowsProgram, FullDeviceFailsWithStatusTwo)
     EXPECT_EQ(r.status, 2);
     // Standard error is a text stream: CR LF ends its lines on Windows.
     EXPECT_EQ(r.err, "stromarix-batch: cannot write the output: No space left on device\r\n");
+}
+
+// The program as Explorer starts it, on a double-click or a file dropped on
+// it: in a console of its own, which closes when it ends. The test looks at
+// the console's screen and presses a key in it as a user would.
+class OwnConsole : public WindowsProgram {
+protected:
+    void TearDown() override
+    {
+        closeConsole();
+        WindowsProgram::TearDown();
+    }
+
+    void start(const std::vector<std::wstring>& args)
+    {
+        closeConsole();
+        std::wstring line = quoted(exePath());
+        for (const std::wstring& a : args)
+            line += L" " + quoted(a);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                     CREATE_NEW_CONSOLE, nullptr, m_dir.c_str(), &startup,
+                                     &m_process));
+    }
+
+    // Attaches the test to the program's console for `use`. Only once the
+    // program has counted the processes in its console: before, the test
+    // would be a second one there.
+    template <typename Use> bool inConsole(Use use) const
+    {
+        ::FreeConsole();
+        if (!::AttachConsole(m_process.dwProcessId))
+            return false;
+        use();
+        ::FreeConsole();
+        return true;
+    }
+
+    // Nothing outside the console shows that the program has looked: wait
+    // until it has used no processor time for a while (it then waits for a
+    // key, or reads the input), at least a second after its start.
+    void settle() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::uint64_t before = ~0ull;
+        int still = 0;
+        while (still < 10 && running() && std::chrono::steady_clock::now() < until) {
+            FILETIME created{}, ended{}, kernel{}, user{};
+            ::GetProcessTimes(m_process.hProcess, &created, &ended, &kernel, &user);
+            const std::uint64_t used =
+                (std::uint64_t(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+                (std::uint64_t(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+            still = used == before ? still + 1 : 0;
+            before = used;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    void closeConsole()
+    {
+        if (m_process.hProcess != nullptr) {
+            ::TerminateProcess(m_process.hProcess, 99);
+            ::WaitForSingleObject(m_process.hProcess, INFINITE);
+            ::CloseHandle(m_process.hProcess);
+            ::CloseHandle(m_process.hThread);
+        }
+        m_process = {};
+    }
+
+    struct Screen {
+        std::vector<std::wstring> rows; // the console's lines up to the cursor
+        // The rows one after another: a line the console broke is whole.
+        std::wstring flat() const
+        {
+            std::wstring all;
+            for (const std::wstring& r : rows)
+                all += r;
+            return all;
+        }
+        std::wstring text() const
+        {
+            std::wstring all;
+            for (const std::wstring& r : rows) {
+                std::wstring row = r;
+                row.erase(row.find_last_not_of(L' ') + 1);
+                all += row + L"\n";
+            }
+            return all;
+        }
+    };
+
+    Screen screen() const
+    {
+        Screen shown;
+        inConsole([&] {
+            const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr);
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            if (out == INVALID_HANDLE_VALUE)
+                return;
+            if (::GetConsoleScreenBufferInfo(out, &info)) {
+                for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+                    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+                    DWORD got = 0;
+                    ::ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y},
+                                                  &got);
+                    row.resize(got);
+                    shown.rows.push_back(row);
+                }
+            }
+            ::CloseHandle(out);
+        });
+        return shown;
+    }
+
+    // The screen once the program asks for a key (it has then said all).
+    Screen waitingScreen()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Screen shown;
+        settle();
+        while (std::chrono::steady_clock::now() < until && running()) {
+            shown = screen();
+            if (shown.text().find(L"Press any key to close this window.") != std::wstring::npos)
+                return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        DWORD status = 0;
+        ::GetExitCodeProcess(m_process.hProcess, &status);
+        const std::wstring text = shown.text();
+        ADD_FAILURE() << "the program did not wait for a key; status " << status << ", screen:\n"
+                      << utf8(text);
+        return shown;
+    }
+
+    bool running() const { return ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT; }
+
+    // The console's output code page, looked at while the program waits.
+    UINT outputCodePage() const
+    {
+        ::FreeConsole();
+        if (!::AttachConsole(m_process.dwProcessId))
+            return 0;
+        const UINT page = ::GetConsoleOutputCP();
+        ::FreeConsole();
+        return page;
+    }
+
+    // Presses and lets go of `key`; the program's exit status, or -1 when it
+    // is still running after a while.
+    int press(WORD key = 'A')
+    {
+        INPUT_RECORD records[2]{};
+        for (int i = 0; i < 2; ++i) {
+            records[i].EventType = KEY_EVENT;
+            records[i].Event.KeyEvent.bKeyDown = i == 0;
+            records[i].Event.KeyEvent.wRepeatCount = 1;
+            records[i].Event.KeyEvent.wVirtualKeyCode = key;
+            records[i].Event.KeyEvent.uChar.UnicodeChar = static_cast<WCHAR>(key);
+        }
+        inConsole([&] {
+            const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+            DWORD written = 0;
+            ::WriteConsoleInputW(in, records, 2, &written);
+            ::CloseHandle(in);
+        });
+        if (::WaitForSingleObject(m_process.hProcess, 30000) != WAIT_OBJECT_0)
+            return -1;
+        DWORD status = 0;
+        ::GetExitCodeProcess(m_process.hProcess, &status);
+        return static_cast<int>(status);
+    }
+
+    PROCESS_INFORMATION m_process{};
+};
+
+TEST_F(OwnConsole, DoubleClickExplainsAndWaitsForAKey)
+{
+    start({});
+    const Screen shown = waitingScreen();
+    const std::wstring text = shown.text();
+    EXPECT_NE(text.find(L"drop a CSV file on stromarix-batch.exe"), std::wstring::npos)
+        << utf8(text);
+    EXPECT_NE(text.find(L"-uitkomst.csv"), std::wstring::npos) << utf8(text);
+    EXPECT_NE(text.find(L"README.md"), std::wstring::npos) << utf8(text);
+    EXPECT_NE(text.find(L"LEESMIJ.txt"), std::wstring::npos) << utf8(text);
+    EXPECT_EQ(text.find(L"INPUT is required"), std::wstring::npos) << utf8(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(running()) << "closed without a key";
+    EXPECT_EQ(press(), 0);
+}
+
+// The help in a console: no line reaches the console's last column, where
+// the console itself would break it, mid-word.
+TEST_F(OwnConsole, HelpAsWindowsAsksForItFitsTheConsole)
+{
+    start({L"/?"});
+    const Screen shown = waitingScreen();
+    const std::wstring text = shown.text();
+    EXPECT_NE(text.find(L"--turn-weights R,S,L|learn  Instead of"), std::wstring::npos)
+        << utf8(text);
+    ASSERT_GT(shown.rows.size(), 20u);
+    for (const std::wstring& row : shown.rows)
+        EXPECT_TRUE(row.empty() || row.back() == L' ') << utf8(row);
+    EXPECT_EQ(press(), 0);
+}
+
+TEST_F(OwnConsole, DroppedFileIsCalculatedBesideItself)
+{
+    const fs::path in = m_dir / L"tellingen \u00fc\u20ac.csv";
+    writeAll(in, kInput);
+    const Outcome expected = run({in.wstring(), L"-q"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    const UINT codePage = ::GetOEMCP(); // a new console's
+
+    start({in.wstring()});
+    const Screen shown = waitingScreen();
+    const std::wstring text = shown.text();
+    const fs::path out = m_dir / L"tellingen \u00fc\u20ac-uitkomst.csv";
+    EXPECT_NE(text.find(L"stromarix-batch: 1 row"), std::wstring::npos) << utf8(text);
+    // The name as it is, in a console left at its own code page.
+    EXPECT_NE(shown.flat().find(L"the results are in " + out.wstring()), std::wstring::npos)
+        << utf8(text);
+    EXPECT_EQ(outputCodePage(), codePage);
+    EXPECT_TRUE(running()) << "closed without a key";
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(slurp(out), expected.out);
+
+    // Dropped again: the first results stay, the new ones take the next name.
+    writeAll(out, "kept\n");
+    start({in.wstring()});
+    waitingScreen();
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(slurp(out), "kept\n");
+    EXPECT_EQ(slurp(m_dir / L"tellingen \u00fc\u20ac-uitkomst-2.csv"), expected.out);
+}
+
+TEST_F(OwnConsole, FailedDropSaysWhyAndWaits)
+{
+    start({(m_dir / L"ontbreekt \u00fc\u20ac.csv").wstring()});
+    const Screen shown = waitingScreen();
+    EXPECT_NE(shown.flat().find(L"cannot open the input " +
+                                (m_dir / L"ontbreekt \u00fc\u20ac.csv").wstring()),
+              std::wstring::npos);
+    EXPECT_EQ(press(), 2);
+    EXPECT_EQ(filesIn(m_dir), std::vector<std::wstring>{});
 }
 
 } // namespace
