@@ -27,15 +27,6 @@ std::optional<std::size_t> movementWithSuffix(std::string_view name, std::string
     return movementIndex(*cell);
 }
 
-std::string_view trimmed(std::string_view s) noexcept
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 char lower(char c) noexcept
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -82,6 +73,15 @@ std::vector<std::string> knownNames()
 }
 
 } // namespace
+
+std::string_view trimmed(std::string_view s) noexcept
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
 
 std::string columnName(Cell c, std::string_view suffix)
 {

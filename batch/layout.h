@@ -18,6 +18,9 @@ inline constexpr std::string_view kShareSuffix = "Share";
 inline constexpr std::string_view kCountSuffix = "Count";
 inline constexpr std::string_view kGehSuffix = "GEH";
 
+// A column name without the blanks around it.
+std::string_view trimmed(std::string_view s) noexcept;
+
 // "EastRightShare" and the like.
 std::string columnName(Cell c, std::string_view suffix);
 

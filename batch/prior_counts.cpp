@@ -13,15 +13,6 @@ namespace stromarix::batch {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) noexcept
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // The column of each name in the header, or -1.
 std::vector<int> columnsOf(const CsvFields& header, const std::vector<std::string>& names)
 {

@@ -39,22 +39,11 @@ struct WideTriple {
 };
 
 #if STROMARIX_HAVE_X87
-inline std::int64_t x87ScaleCell(const WideTriple& t)
-{
-    volatile long double target = t.target;
-    volatile long double sum = t.sum;
-    volatile long double value = t.value;
-    volatile long double quotient = target / sum;
-    volatile long double product = quotient * value;
-    return std::llrintl(product);
-}
-#endif
-
-#if STROMARIX_HAVE_X87
 // Quotient and product each go through memory as 80-bit values, so nothing is
 // kept in a register at another precision; llrintl rounds in the current mode,
 // which is to nearest, ties to even.
-inline std::int64_t x87ScaleCell(const Triple& t)
+// For Triple and WideTriple alike.
+template <typename T> std::int64_t x87ScaleCell(const T& t)
 {
     volatile long double target = t.target;
     volatile long double sum = t.sum;
