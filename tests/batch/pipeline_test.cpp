@@ -211,8 +211,6 @@ TEST(Pipeline, ReaderWaitingForInputHearsAFailedWrite)
 {
     PipelineLimits limits;
     limits.workers = 2;
-    std::mutex mutex;
-    std::condition_variable_any wakes;
     int next = 0;
     std::atomic<bool> readerWaiting{false};
     bool readerStopped = false;
@@ -222,9 +220,11 @@ TEST(Pipeline, ReaderWaitingForInputHearsAFailedWrite)
                          if (next == 0)
                              return Item{next++, 0};
                          // Blocks until stopped, as a read from a silent pipe.
-                         std::unique_lock lock(mutex);
+                         // (Polled: a wait on the stop token itself can miss
+                         // its wake-up with MinGW-w64's threads.)
                          readerWaiting = true;
-                         wakes.wait(lock, stop, [] { return false; });
+                         while (!stop.stop_requested())
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                          readerStopped = true;
                          throw std::runtime_error("read interrupted");
                      },
