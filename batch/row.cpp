@@ -9,23 +9,6 @@ namespace stromarix::batch {
 
 namespace {
 
-// The error's message, which ends at a NUL in the cell's text (it is a C
-// string); made again from the text with each NUL shown as \0.
-std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e)
-{
-    const std::string& text = sheet.Text(e.cell());
-    if (text.find('\0') == std::string::npos)
-        return e.what();
-    std::string shown;
-    for (const char c : text) {
-        if (c == '\0')
-            shown += "\\0";
-        else
-            shown += c;
-    }
-    return ConversionError(shown, e.cell()).what();
-}
-
 // A field as a message quotes it: a NUL, which would end the message where
 // it is read as a C string, shown as \0.
 std::string shown(std::string_view text)
@@ -54,6 +37,16 @@ bool looksLikeThousands(std::string_view text, bool comma) noexcept
         if (i != point && (text[i] < '0' || text[i] > '9'))
             return false;
     return true;
+}
+
+// The error's message, which ends at a NUL in the cell's text (it is a C
+// string); made again from the text with each NUL shown as \0.
+std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e)
+{
+    const std::string& text = sheet.Text(e.cell());
+    if (text.find('\0') == std::string::npos)
+        return e.what();
+    return ConversionError(shown(text), e.cell()).what();
 }
 
 std::string lineLabel(std::int64_t line)
