@@ -14,10 +14,11 @@ case "${1:-build}" in
 build) packages=$build ;;
 deb) packages=$deb ;;
 # Every test and benchmark (make test): GoogleTest, the report's browser test,
-# the package test's checkers, Google Benchmark and libcsv, Xvfb.
+# the package test's checkers, Google Benchmark and libcsv, Xvfb, Python for
+# the run of the README's examples.
 test)
     packages="$deb libgtest-dev libgmock-dev libbenchmark-dev libcsv-dev
-lintian appstream desktop-file-utils xvfb xauth chromium"
+lintian appstream desktop-file-utils xvfb xauth chromium python3"
     ;;
 # The Windows build (make windows, make test-windows): MinGW-w64, Debian's Qt
 # host tools, Wine with its fonts, NSIS, zip and unzip (the setup check reads
