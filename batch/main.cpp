@@ -6,6 +6,7 @@
 #include "files.h"
 #include "learn.h"
 #include "options.h"
+#include "own_console.h"
 #include "prior_counts.h"
 
 #include <exception>
@@ -229,44 +230,6 @@ int runCommandLine(const std::vector<std::string>& arguments)
     }
 }
 
-// NAME-uitkomst.csv beside the input, or NAME-uitkomst-2.csv and so on:
-// a file dropped on the program never replaces one that is there.
-std::string droppedOutputName(const std::string& input)
-{
-    const std::size_t slash = input.find_last_of("/\\:");
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = input.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart)
-        dot = input.size();
-    const std::string stem = input.substr(0, dot) + "-uitkomst";
-    std::string name = stem + ".csv";
-    for (int n = 2; nameExists(name); ++n)
-        name = stem + "-" + std::to_string(n) + ".csv";
-    return name;
-}
-
-// Double-clicked in Explorer, or a file dropped on it there: the console is
-// the program's own and closes when it ends, so it says what it did and
-// waits for a key.
-int runInOwnConsole(const std::vector<std::string>& arguments)
-{
-    int status = 0;
-    if (arguments.size() <= 1) {
-        tell(wrapText(introduction(programFolder()), outputWidth()));
-    } else if (arguments.size() == 2 && !arguments[1].empty() && arguments[1][0] != '-' &&
-               arguments[1] != "/?") {
-        const std::string output = droppedOutputName(arguments[1]);
-        status = runCommandLine({arguments[0], arguments[1], "-o", output});
-        if (status != 2)
-            tell("stromarix-batch: the results are in " + output + "\n");
-    } else {
-        status = runCommandLine(arguments);
-    }
-    tell("\nPress any key to close this window.\n");
-    waitForKey();
-    return status;
-}
-
 } // namespace
 
 } // namespace stromarix::batch
@@ -277,6 +240,6 @@ int main(int argc, char** argv)
     reserveStandardDescriptors();
     const std::vector<std::string> arguments = utf8Arguments(argc, argv);
     if (ownsConsoleAlone())
-        return runInOwnConsole(arguments);
+        return runInOwnConsole(arguments, runCommandLine);
     return runCommandLine(arguments);
 }

@@ -161,23 +161,6 @@ std::string wrapText(const std::string& text, int width)
     return out;
 }
 
-std::string introduction(const std::string& folder)
-{
-    const std::string where = folder.empty() ? "beside stromarix-batch.exe" : "in " + folder;
-    return "stromarix-batch estimates the turning movements of every crossroads in a CSV "
-           "file, as the Stromarix window does for one: \"Toedelen\", then \"Kalibreren\".\n"
-           "\n"
-           "To use it, drop a CSV file on stromarix-batch.exe in Explorer: the results are "
-           "written beside it as NAME-uitkomst.csv (NAME-uitkomst-2.csv and so on when that "
-           "file is there already).\n"
-           "Or run it from a command prompt, for example:\n"
-           "    stromarix-batch.exe tellingen.csv -o uitkomst.csv\n"
-           "\"stromarix-batch.exe --help\" lists every option.\n"
-           "\n"
-           "The full guide is README.md (English), in short LEESMIJ.txt (Dutch), " +
-           where + ".\n";
-}
-
 ParsedOptions parseOptions(std::vector<std::string> arguments)
 {
     CLI::App app{"Estimates the turning movements of every crossroads in a CSV file, as the "

@@ -44,8 +44,4 @@ ParsedOptions parseOptions(std::vector<std::string> arguments);
 // it continues (an option's description stays in its column).
 std::string wrapText(const std::string& text, int width);
 
-// What a double-click on the program shows: what it does, how to use it and
-// where its guide is (`folder`: the program's own).
-std::string introduction(const std::string& folder);
-
 } // namespace stromarix::batch
