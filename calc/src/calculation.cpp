@@ -1,6 +1,7 @@
 #include "stromarix/calculation.h"
 
 #include "cycle_watch.h"
+#include "integers.h"
 #include "scale_cell.h"
 #include "value_sheet.h"
 
@@ -13,38 +14,12 @@ namespace stromarix {
 
 namespace {
 
-// Sums are 32-bit two's complement and may wrap; do it on unsigned types.
-std::int32_t add(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t subtract(std::int32_t a, std::int32_t b) noexcept
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 template <typename Sheet> std::int32_t sumOf(const Sheet& sheet, Cell a, Cell b, Cell c)
 {
     const std::int32_t x = sheet.Read(a);
     const std::int32_t y = sheet.Read(b);
-    return add(add(x, y), sheet.Read(c));
+    return wrapAdd(wrapAdd(x, y), sheet.Read(c));
 }
-
-struct ExitDifference {
-    Cell diff;
-    std::array<Cell, 3> movements; // in reading order
-    Cell exit;
-};
-
-// Each exit difference reads its movements starting from the arm after the
-// destination.
-constexpr std::array<ExitDifference, 4> kExitDifferences{{
-    {Cell::EastOutDiff, {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft}, Cell::EastOut},
-    {Cell::SouthOutDiff, {Cell::WestRight, Cell::NorthStraight, Cell::EastLeft}, Cell::SouthOut},
-    {Cell::WestOutDiff, {Cell::NorthRight, Cell::EastStraight, Cell::SouthLeft}, Cell::WestOut},
-    {Cell::NorthOutDiff, {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft}, Cell::NorthOut},
-}};
 
 // Scales the three cells one after the other to the target; the sum is read
 // afresh for each, so later cells see the earlier ones' new values.
@@ -60,12 +35,16 @@ template <typename Sheet> void scaleArm(Sheet& sheet, Cell target, const std::ar
 template <typename Sheet> void updateDifferences(Sheet& sheet)
 {
     for (Arm a : kArms) {
-        const std::int32_t moved = sumOf(sheet, rightCell(a), straightCell(a), leftCell(a));
-        sheet.Write(inDiffCell(a), subtract(sheet.Read(inCell(a)), moved));
+        const std::array<Cell, 3> from = movementsFrom(a);
+        const std::int32_t moved = sumOf(sheet, from[0], from[1], from[2]);
+        sheet.Write(inDiffCell(a), wrapSubtract(sheet.Read(inCell(a)), moved));
     }
-    for (const ExitDifference& d : kExitDifferences) {
-        const std::int32_t moved = sumOf(sheet, d.movements[0], d.movements[1], d.movements[2]);
-        sheet.Write(d.diff, subtract(moved, sheet.Read(d.exit)));
+    // Every movement has been read above, so the order of these reads shows
+    // in no error, and a wrapping sum is the same in any order.
+    for (Arm a : kArms) {
+        const std::array<Cell, 3> into = movementsInto(a);
+        const std::int32_t moved = sumOf(sheet, into[0], into[1], into[2]);
+        sheet.Write(outDiffCell(a), wrapSubtract(moved, sheet.Read(outCell(a))));
     }
 }
 
@@ -96,7 +75,7 @@ template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
             readable = sheet.TryRead(cells[j], m[k][j]) && readable;
         if (!readable)
             return false;
-        const std::int32_t sum = add(add(m[k][0], m[k][1]), m[k][2]);
+        const std::int32_t sum = wrapAdd(wrapAdd(m[k][0], m[k][1]), m[k][2]);
         scaled[k] = Entry ? sum > 0 : sum != 0;
     }
     for (std::size_t j = 0; j < 3; ++j) {
@@ -106,7 +85,7 @@ template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
         for (std::size_t k = 0; k < 4; ++k) {
             if (!scaled[k])
                 continue;
-            const std::int32_t sum = add(add(m[k][0], m[k][1]), m[k][2]);
+            const std::int32_t sum = wrapAdd(wrapAdd(m[k][0], m[k][1]), m[k][2]);
             if (sum == 0)
                 return false;
             const std::int64_t v = scaleCellInline(target[k], sum, m[k][j]);
@@ -208,10 +187,10 @@ std::optional<std::string> BalanceWarning(const VolumeSheet& sheet)
 {
     std::int32_t in = 0;
     for (Arm a : kArms)
-        in = add(in, sheet.Read(inCell(a)));
+        in = wrapAdd(in, sheet.Read(inCell(a)));
     std::int32_t out = 0;
     for (Arm a : kArms)
-        out = add(out, sheet.Read(outCell(a)));
+        out = wrapAdd(out, sheet.Read(outCell(a)));
     if (in == out)
         return std::nullopt;
     return "De totale som van ingaande intensiteiten is niet gelijk aan de totale som van "

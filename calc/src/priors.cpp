@@ -2,6 +2,7 @@
 
 #include "stromarix/calculation.h"
 
+#include "integers.h"
 #include "scale_cell.h"
 
 #include <algorithm>
@@ -43,11 +44,6 @@ std::array<std::int64_t, 3> lineUp(const Turns& t) noexcept
     return v;
 }
 
-std::uint64_t magnitude(std::int64_t v) noexcept
-{
-    return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-}
-
 // round(n / d) for 0 <= n, 0 < d, ties to even.
 template <typename Unsigned> Unsigned roundedQuotient(Unsigned n, Unsigned d) noexcept
 {
@@ -65,67 +61,46 @@ std::uint64_t roundedQuotient64(std::uint64_t n, std::uint64_t d) noexcept
     return roundedQuotient(n, d);
 }
 
-// Sums of cells are 32-bit two's complement and may wrap.
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b) noexcept
+// The arms other than `origin`, in the walking order: their exits make
+// "Toedelen"'s divisor.
+constexpr std::array<Arm, 3> otherArms(Arm origin) noexcept
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    std::array<Arm, 3> arms{};
+    std::size_t i = 0;
+    for (Arm a : kArms)
+        if (a != origin)
+            arms[i++] = a;
+    return arms;
 }
+constexpr std::array<std::array<Arm, 3>, 4> kOtherArms{otherArms(Arm::East), otherArms(Arm::South),
+                                                       otherArms(Arm::West), otherArms(Arm::North)};
 
-// The turn from `origin` that leads to `destination`: 0 right, 1 straight, 2 left.
-constexpr std::size_t turnTo(Arm origin, Arm destination) noexcept
-{
-    return static_cast<std::size_t>((static_cast<int>(origin) + 3 - static_cast<int>(destination)) %
-                                    4);
-}
-
-struct Share {
-    Cell movement;
-    Arm origin;
-    std::array<Arm, 3> divisor; // the exits of the arms other than the origin, in reading order
-};
-
-// "Toedelen"'s twelve shares in the order they run, destinations as in
-// kDestinationOrder.
-constexpr std::array<std::array<Share, 3>, 4> kShares{{
-    {{{Cell::EastRight, Arm::East, {Arm::South, Arm::West, Arm::North}},
-      {Cell::SouthStraight, Arm::South, {Arm::East, Arm::West, Arm::North}},
-      {Cell::WestLeft, Arm::West, {Arm::East, Arm::North, Arm::South}}}},
-    {{{Cell::EastStraight, Arm::East, {Arm::South, Arm::West, Arm::North}},
-      {Cell::SouthLeft, Arm::South, {Arm::East, Arm::West, Arm::North}},
-      {Cell::NorthRight, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
-    {{{Cell::EastLeft, Arm::East, {Arm::South, Arm::West, Arm::North}},
-      {Cell::WestRight, Arm::West, {Arm::East, Arm::South, Arm::North}},
-      {Cell::NorthStraight, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
-    {{{Cell::SouthRight, Arm::South, {Arm::East, Arm::West, Arm::North}},
-      {Cell::WestStraight, Arm::West, {Arm::East, Arm::South, Arm::North}},
-      {Cell::NorthLeft, Arm::North, {Arm::East, Arm::South, Arm::West}}}},
-}};
-
-// One share of "Toedelen": the origin's entry times the destination's exit
+// One term of "Toedelen": the origin's entry times the destination's exit
 // over the exits of every arm but the origin, summed in 32 bits, wrapping.
-inline std::int64_t toedelenShare(const VolumeSheet& sheet, const Share& s, Arm destination)
+inline std::int64_t toedelenTerm(const VolumeSheet& sheet, Cell movement, Arm to)
 {
+    const Arm origin = armOf(movement);
     std::int32_t divisor = 0;
-    for (Arm a : s.divisor)
+    for (Arm a : kOtherArms[armIndex(origin)])
         divisor = wrapAdd(divisor, sheet.Read(outCell(a)));
-    const std::int32_t target = sheet.Read(inCell(s.origin));
-    return scaleCellInline(target, divisor, sheet.Read(outCell(destination)));
+    const std::int32_t target = sheet.Read(inCell(origin));
+    return scaleCellInline(target, divisor, sheet.Read(outCell(to)));
 }
 
 // The same with turn weights: each exit times the weight of the turn from
 // the origin that reaches it, summed in 64 bits. Unit weights are "Toedelen".
-std::int64_t weightedShare(const VolumeSheet& sheet, const Share& s, Arm destination,
-                           const TurnWeights& weights)
+std::int64_t weightedTerm(const VolumeSheet& sheet, Cell movement, Arm to,
+                          const TurnWeights& weights)
 {
     if (weights.unit())
-        return toedelenShare(sheet, s, destination);
+        return toedelenTerm(sheet, movement, to);
+    const Arm origin = armOf(movement);
     std::int64_t divisor = 0;
-    for (Arm a : s.divisor)
-        divisor += sheet.Read(outCell(a)) * weights.w[turnTo(s.origin, a)];
-    const std::int32_t target = sheet.Read(inCell(s.origin));
-    return ScaleCellWide(target, divisor,
-                         sheet.Read(outCell(destination)) *
-                             weights.w[turnTo(s.origin, destination)]);
+    for (Arm a : kOtherArms[armIndex(origin)])
+        divisor += sheet.Read(outCell(a)) * weights.w[turnTo(origin, a)];
+    const std::int32_t target = sheet.Read(inCell(origin));
+    return scaleCellInline(target, divisor,
+                           sheet.Read(outCell(to)) * weights.w[turnTo(origin, to)]);
 }
 
 void writeArm(VolumeSheet& sheet, Arm a, const std::array<std::int64_t, 3>& values)
@@ -180,13 +155,11 @@ std::array<std::int64_t, 3> weightedEstimate(const VolumeSheet& sheet, Arm origi
                                              const TurnWeights& weights)
 {
     std::array<std::int64_t, 3> out{};
-    for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
-        const Arm destination = kDestinationOrder[d];
-        if (destination == origin || sheet.Read(outCell(destination)) <= 0)
+    for (Arm to : kDestinationOrder) {
+        if (to == origin || sheet.Read(outCell(to)) <= 0)
             continue;
-        for (const Share& s : kShares[d])
-            if (s.origin == origin)
-                out[turnTo(origin, destination)] = weightedShare(sheet, s, destination, weights);
+        const std::size_t turn = turnTo(origin, to);
+        out[turn] = weightedTerm(sheet, movementOf(origin, turn), to, weights);
     }
     return out;
 }
@@ -236,15 +209,14 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
             writeArm(sheet, a, kNothing);
 
     const bool plainToedelen = plan.toedelen();
-    for (std::size_t d = 0; d < kDestinationOrder.size(); ++d) {
-        const Arm destination = kDestinationOrder[d];
-        if (sheet.Read(outCell(destination)) <= 0)
+    for (Arm to : kDestinationOrder) {
+        if (sheet.Read(outCell(to)) <= 0)
             continue;
-        for (const Share& s : kShares[d]) {
+        for (Cell movement : movementsInto(to)) {
             if (plainToedelen) // the common case, without a look at the plan
-                sheet.Write(s.movement, toedelenShare(sheet, s, destination));
-            else if (startOf(s.origin) == ArmStart::Weighted)
-                sheet.Write(s.movement, weightedShare(sheet, s, destination, plan.weights));
+                sheet.Write(movement, toedelenTerm(sheet, movement, to));
+            else if (startOf(armOf(movement)) == ArmStart::Weighted)
+                sheet.Write(movement, weightedTerm(sheet, movement, to, plan.weights));
         }
     }
     if (plainToedelen)
@@ -267,9 +239,9 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
             values = splitEntry(entry, start == ArmStart::Shares
                                            ? plan.shares[static_cast<std::size_t>(a)]
                                            : plan.split);
-            for (int turn = 0; turn < 3; ++turn)
+            for (std::size_t turn = 0; turn < kTurnCount; ++turn)
                 if (sheet.Read(outCell(destination(a, turn))) <= 0)
-                    values[static_cast<std::size_t>(turn)] = 0;
+                    values[turn] = 0;
         }
         if (entry != 0 && values == kNothing)
             values = weightedEstimate(sheet, a, toedelen);

@@ -115,7 +115,7 @@ std::int64_t RoundHalfEven(const Extended& x) noexcept
 }
 
 template <bool Narrow>
-std::int64_t scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative)
+std::int64_t scaleCellNearHalf(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative)
 {
     using Word = std::conditional_t<Narrow, std::uint64_t, U128>;
     Extended p = multiply(divide<Word>(t, s), v);
@@ -124,8 +124,8 @@ std::int64_t scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v, b
     p.negative = negative;
     return RoundHalfEven(p);
 }
-template std::int64_t scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
-template std::int64_t scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
+template std::int64_t scaleCellNearHalf<true>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
+template std::int64_t scaleCellNearHalf<false>(std::uint64_t, std::uint64_t, std::uint64_t, bool);
 
 void throwZeroSum(bool zeroTarget)
 {

@@ -5,7 +5,10 @@
 
 #include "stromarix/volume_sheet.h"
 
+#include "integers.h"
+
 #include <cstdint>
+#include <type_traits>
 
 namespace stromarix {
 
@@ -24,36 +27,36 @@ struct Extended {
 // must lie below 2^63 in size.
 std::int64_t RoundHalfEven(const Extended& x) noexcept;
 
-// The extended-format route, (t / s) rounded to a 64-bit significand, times
-// v, rounded again, then to the nearest integer with the given sign, for
-// magnitudes 0 < t, s, v < 2^64. Narrow says that all three are at most
-// 2^31, so that the division fits 64-bit registers. Wide results of 2^63 or
-// more throw ArithmeticError.
+// The long way, for results within about 2^-29 of a half: (t / s) rounded
+// to a 64-bit significand, times v, rounded again, then to the nearest
+// integer with the given sign, for magnitudes 0 < t, s, v < 2^64. Narrow
+// says that all three are at most 2^31, so that the division fits 64-bit
+// registers. Wide results of 2^63 or more throw ArithmeticError.
 template <bool Narrow>
-std::int64_t scaledExtended(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative);
-extern template std::int64_t scaledExtended<true>(std::uint64_t, std::uint64_t, std::uint64_t,
-                                                  bool);
-extern template std::int64_t scaledExtended<false>(std::uint64_t, std::uint64_t, std::uint64_t,
-                                                   bool);
+std::int64_t scaleCellNearHalf(std::uint64_t t, std::uint64_t s, std::uint64_t v, bool negative);
+extern template std::int64_t scaleCellNearHalf<true>(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                     bool);
+extern template std::int64_t scaleCellNearHalf<false>(std::uint64_t, std::uint64_t, std::uint64_t,
+                                                      bool);
 
 [[noreturn]] void throwZeroSum(bool zeroTarget);
 
-// ScaleCell for any operands whose magnitudes fit 64 bits: the sums of
-// weighted exits do not fit 32. `Wide` holds the product t * v and the sum
-// shifted by 32 bits: 64 bits for 32-bit operands, 128 otherwise.
-template <typename Wide, typename Target, typename Sum, typename Value>
-inline std::int64_t scaleCellOf(Target target, Sum sum, Value value)
+// ScaleCell where the calculation's loops can inline it, and for the 64-bit
+// sums and values that weighted exits need: the same result as ScaleCell
+// wherever both apply. Throws ArithmeticError for a zero sum, and, with
+// 64-bit operands, for a result of 2^63 or more.
+template <typename Target, typename Sum, typename Value>
+inline std::int64_t scaleCellInline(Target target, Sum sum, Value value)
 {
-    constexpr bool narrow = sizeof(Wide) == 8;
-    static_assert(!narrow || (sizeof(Target) <= 4 && sizeof(Sum) <= 4 && sizeof(Value) <= 4));
+    static_assert(sizeof(Target) <= 4, "the target is a cell value");
+    // Holds the product t * v and the sum shifted by 32 bits: 64 bits for
+    // 32-bit operands, 128 otherwise.
+    constexpr bool narrow = sizeof(Sum) <= 4 && sizeof(Value) <= 4;
+    using Wide = std::conditional_t<narrow, std::uint64_t, U128>;
     if (sum == 0) [[unlikely]]
         throwZeroSum(target == 0);
     if (target == 0 || value == 0)
         return 0;
-    auto magnitude = [](auto x) {
-        const auto wide = static_cast<std::int64_t>(x);
-        return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-    };
     const std::uint64_t t = magnitude(target);
     const std::uint64_t s = magnitude(sum);
     const std::uint64_t v = magnitude(value);
@@ -74,20 +77,7 @@ inline std::int64_t scaleCellOf(Target target, Sum sum, Value value)
             return negative ? -m : m;
         }
     }
-    return scaledExtended<narrow>(t, s, v, negative);
-}
-
-inline std::int64_t scaleCellInline(std::int32_t target, std::int32_t sum, std::int32_t value)
-{
-    return scaleCellOf<std::uint64_t>(target, sum, value);
-}
-
-// The same update on a 64-bit sum and value, as weighted exits need; the
-// same result as ScaleCell wherever both apply. Throws ArithmeticError for a
-// zero sum and for a result of 2^63 or more.
-inline std::int64_t ScaleCellWide(std::int32_t target, std::int64_t sum, std::int64_t value)
-{
-    return scaleCellOf<U128>(target, sum, value);
+    return scaleCellNearHalf<narrow>(t, s, v, negative);
 }
 
 } // namespace stromarix

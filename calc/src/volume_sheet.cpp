@@ -1,5 +1,7 @@
 #include "stromarix/volume_sheet.h"
 
+#include "integers.h"
+
 namespace stromarix {
 
 namespace {
@@ -42,12 +44,6 @@ bool isPlainDecimal(const std::string& t) noexcept
         return true;
     const std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
     return i < t.size() && t[i] >= '1' && t[i] <= '9';
-}
-
-// |v|, also for the most negative value.
-std::uint64_t magnitude(std::int64_t v) noexcept
-{
-    return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
 // Writes the decimal form of v so that it ends just before end.
@@ -132,20 +128,20 @@ std::optional<std::int32_t> parseInteger(std::string_view text) noexcept
         return std::nullopt;
     // Magnitude up to 2^31; anything above is out of range either way.
     constexpr std::uint64_t kLimit = 2147483648u;
-    std::uint64_t magnitude = 0;
+    std::uint64_t size = 0;
     for (std::size_t j = i; j < text.size(); ++j) {
         const char c = text[j];
         if (c < '0' || c > '9')
             return std::nullopt;
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-        if (magnitude > kLimit)
+        size = size * 10 + static_cast<std::uint64_t>(c - '0');
+        if (size > kLimit)
             return std::nullopt;
     }
     if (negative)
-        return static_cast<std::int32_t>(0 - static_cast<std::uint32_t>(magnitude));
-    if (magnitude == kLimit)
+        return static_cast<std::int32_t>(0 - static_cast<std::uint32_t>(size));
+    if (size == kLimit)
         return std::nullopt;
-    return static_cast<std::int32_t>(magnitude);
+    return static_cast<std::int32_t>(size);
 }
 
 VolumeSheet::VolumeSheet()

@@ -3,25 +3,25 @@
 #include "scale_cell.h"
 #include "stromarix/volume_sheet.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 using namespace stromarix;
+using stromarix::testkit::caseName;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct Scaled {
     const char* name;
     std::int32_t target, sum, value;
     std::int64_t expected;
 };
-
-void PrintTo(const Scaled& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ScaleCellGives : public ::testing::TestWithParam<Scaled> {};
 
@@ -53,18 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Scaled{"Tiny", 1, INT32_MIN, 1, 0},
                       Scaled{"TinyTimesLarge", 1, INT32_MAX, INT32_MAX, 1},
                       Scaled{"QuarterOfMin", 1, 4, INT32_MIN, -536870912}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct DivisionFailure {
     const char* name;
     std::int32_t target, value;
     const char* message;
 };
-
-void PrintTo(const DivisionFailure& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ZeroSum : public ::testing::TestWithParam<DivisionFailure> {};
 
@@ -88,18 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DivisionFailure{"ZeroByZero", 0, 3, "Invalid floating point operation"},
                       DivisionFailure{"ZeroByZeroZeroValue", 0, 0,
                                       "Invalid floating point operation"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct Rounded {
     const char* name;
     Extended x;
     std::int64_t expected;
 };
-
-void PrintTo(const Rounded& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RoundHalfEvenGives : public ::testing::TestWithParam<Rounded> {};
 
@@ -139,16 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
                 (std::int64_t{1} << 62) + 2},
         Rounded{"NegativeLargeHalf", ext(true, 0x8000000000000003u, -1),
                 -((std::int64_t{1} << 62) + 2)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
-// ScaleCell's own worked cases, and random ones against ScaleCell itself.
-TEST(ScaleCellWide, GivesWhatScaleCellGivesOn32Bits)
+// The update on 64-bit sums and values, as weighted exits need it: ScaleCell's
+// own worked cases, and random ones against ScaleCell itself.
+std::int64_t wide(std::int32_t target, std::int64_t sum, std::int64_t value)
 {
-    EXPECT_EQ(ScaleCellWide(7, 6, 99), 115);
-    EXPECT_EQ(ScaleCellWide(5, 2, 1), 2);
-    EXPECT_EQ(ScaleCellWide(1, 6, 3), 0);
-    EXPECT_EQ(ScaleCellWide(-5, 2, 1), -2);
-    EXPECT_EQ(ScaleCellWide(INT32_MIN, -1, INT32_MIN), ScaleCell(INT32_MIN, -1, INT32_MIN));
+    return scaleCellInline(target, sum, value);
+}
+
+TEST(ScaleCellOnWideOperands, GivesWhatScaleCellGivesOn32Bits)
+{
+    EXPECT_EQ(wide(7, 6, 99), 115);
+    EXPECT_EQ(wide(5, 2, 1), 2);
+    EXPECT_EQ(wide(1, 6, 3), 0);
+    EXPECT_EQ(wide(-5, 2, 1), -2);
+    EXPECT_EQ(wide(INT32_MIN, -1, INT32_MIN), ScaleCell(INT32_MIN, -1, INT32_MIN));
     std::mt19937_64 rng(12);
     for (int bits : {4, 8, 16, 31}) {
         std::uniform_int_distribution<std::int32_t> v(-(1 << (bits - 1)), (1 << (bits - 1)) - 1);
@@ -158,28 +154,28 @@ TEST(ScaleCellWide, GivesWhatScaleCellGivesOn32Bits)
             const std::int32_t x = v(rng);
             if (s == 0)
                 continue;
-            ASSERT_EQ(ScaleCellWide(t, s, x), ScaleCell(t, s, x)) << t << " " << s << " " << x;
+            ASSERT_EQ(wide(t, s, x), ScaleCell(t, s, x)) << t << " " << s << " " << x;
         }
     }
 }
 
-TEST(ScaleCellWide, FailsAsScaleCellDoesAndBeyond64Bits)
+TEST(ScaleCellOnWideOperands, FailsAsScaleCellDoesAndBeyond64Bits)
 {
-    EXPECT_THROW(ScaleCellWide(5, 0, 3), ArithmeticError);
+    EXPECT_THROW(wide(5, 0, 3), ArithmeticError);
     try {
-        ScaleCellWide(0, 0, 3);
+        wide(0, 0, 3);
         ADD_FAILURE();
     } catch (const ArithmeticError& e) {
         EXPECT_STREQ(e.what(), "Invalid floating point operation");
     }
     try {
-        ScaleCellWide(INT32_MAX, 1, std::int64_t{1} << 40);
+        wide(INT32_MAX, 1, std::int64_t{1} << 40);
         ADD_FAILURE();
     } catch (const ArithmeticError& e) {
         EXPECT_STREQ(e.what(), "Floating point overflow");
     }
     // Wide sums and values, exact quotient well away from a half.
-    EXPECT_EQ(ScaleCellWide(1000, std::int64_t{3} << 40, std::int64_t{1} << 40), 333);
+    EXPECT_EQ(wide(1000, std::int64_t{3} << 40, std::int64_t{1} << 40), 333);
 }
 
 } // namespace

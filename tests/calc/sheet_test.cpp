@@ -2,14 +2,19 @@
 
 #include "sheet_helpers.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 using namespace stromarix;
+using stromarix::testkit::caseName;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct Written {
     const char* name;
@@ -17,11 +22,6 @@ struct Written {
     std::string text;
     bool readable;
 };
-
-void PrintTo(const Written& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WriteStores : public ::testing::TestWithParam<Written> {};
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Written{"Min64", INT64_MIN, "-9223372036854775808", false},
                       Written{"LargestProduct", 4611686018427387904LL, "4611686018427387904",
                               false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Write, OverwritesAnUnreadableText)
 {
@@ -95,6 +95,7 @@ TEST(Layout, ArmCellsFollowTheNames)
     const char* arms[] = {"East", "South", "West", "North"};
     for (Arm a : kArms) {
         const std::string arm = arms[static_cast<int>(a)];
+        EXPECT_EQ(armName(a), arm);
         EXPECT_EQ(cellName(inCell(a)), arm + "In");
         EXPECT_EQ(cellName(rightCell(a)), arm + "Right");
         EXPECT_EQ(cellName(straightCell(a)), arm + "Straight");
@@ -102,7 +103,31 @@ TEST(Layout, ArmCellsFollowTheNames)
         EXPECT_EQ(cellName(outCell(a)), arm + "Out");
         EXPECT_EQ(cellName(inDiffCell(a)), arm + "InDiff");
         EXPECT_EQ(cellName(outDiffCell(a)), arm + "OutDiff");
+        for (Cell c : {inCell(a), outCell(a), inDiffCell(a), outDiffCell(a)})
+            EXPECT_EQ(armOf(c), a) << cellName(c);
     }
+}
+
+// The movement helpers against the turning table as the tests write it out.
+TEST(Layout, MovementHelpersFollowTheTurningTable)
+{
+    for (std::size_t arm = 0; arm < 4; ++arm)
+        for (std::size_t turn = 0; turn < 3; ++turn) {
+            const auto origin = static_cast<Arm>(arm);
+            const std::size_t m = arm * 3 + turn;
+            const Cell c = testkit::movementCell(m);
+            const auto to = static_cast<Arm>(testkit::kDestinationOf[arm][turn]);
+            SCOPED_TRACE(cellName(c));
+            EXPECT_EQ(movementOf(origin, turn), c);
+            EXPECT_EQ(armOf(c), origin);
+            EXPECT_EQ(turnOf(c), turn);
+            EXPECT_TRUE(isMovementCell(c));
+            EXPECT_EQ(movementIndex(c), m);
+            EXPECT_EQ(movementIndex(origin, turn), m);
+            EXPECT_EQ(movementAt(m), c);
+            EXPECT_EQ(destination(origin, turn), to);
+            EXPECT_EQ(turnTo(origin, to), turn);
+        }
 }
 
 // Each movement ends at the arm the traffic rule sends it to, and each arm

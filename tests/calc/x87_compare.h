@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -22,28 +21,23 @@
 
 namespace stromarix::testkit {
 
-struct Triple {
+// A 32-bit target with a sum and a value of the given width: 32 bits for
+// ScaleCell, 64 for the weighted exit totals the starting movements use.
+template <typename Operand> struct TripleOf {
     std::int32_t target;
-    std::int32_t sum;
-    std::int32_t value;
+    Operand sum;
+    Operand value;
 };
+using Triple = TripleOf<std::int32_t>;
+using WideTriple = TripleOf<std::int64_t>;
 
-// The wide family: a 32-bit entry over sums and values of up to 63 bits, as
-// weighted exit totals give.
 __extension__ typedef __int128 I128;
-
-struct WideTriple {
-    std::int32_t target;
-    std::int64_t sum;
-    std::int64_t value;
-};
 
 #if STROMARIX_HAVE_X87
 // Quotient and product each go through memory as 80-bit values, so nothing is
 // kept in a register at another precision; llrintl rounds in the current mode,
 // which is to nearest, ties to even.
-// For Triple and WideTriple alike.
-template <typename T> std::int64_t x87ScaleCell(const T& t)
+template <typename Operand> std::int64_t x87ScaleCell(const TripleOf<Operand>& t)
 {
     volatile long double target = t.target;
     volatile long double sum = t.sum;
@@ -215,48 +209,39 @@ private:
     std::mt19937_64 m_rng;
 };
 
-#if STROMARIX_HAVE_X87
+// What the library gives for a triple: ScaleCell itself for 32-bit operands.
+template <typename Operand> std::int64_t libraryScaleCell(const TripleOf<Operand>& t)
+{
+    if constexpr (sizeof(Operand) == 4)
+        return ScaleCell(t.target, t.sum, t.value);
+    else
+        return scaleCellInline(t.target, t.sum, t.value);
+}
+
 struct Comparison {
     std::uint64_t compared = 0;
     std::uint64_t mismatches = 0;
-    Triple first{}; // the first mismatch, if any
+    WideTriple first{}; // the first mismatch, if any
 };
 
-// Compares `count` triples from `next` and counts the disagreements.
-inline Comparison compareWithX87(std::uint64_t count, const std::function<Triple()>& next)
+#if STROMARIX_HAVE_X87
+// Compares `count` triples from `next` and counts the disagreements. Results
+// of 2^63 or more (only wide operands reach them) are not compared: the x87
+// unit cannot round them to an integer, and the library refuses them.
+template <typename Next> Comparison compareWithX87(std::uint64_t count, Next&& next)
 {
     Comparison c;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const Triple t = next();
-        if (t.sum == 0)
-            continue;
-        ++c.compared;
-        if (ScaleCell(t.target, t.sum, t.value) != x87ScaleCell(t)) {
-            if (c.mismatches == 0)
-                c.first = t;
-            ++c.mismatches;
-        }
-    }
-    return c;
-}
-
-// The same for the wide family. Results of 2^63 or more are not compared:
-// the x87 unit cannot round them to an integer, and ScaleCellWide refuses them.
-inline Comparison compareWideWithX87(std::uint64_t count, const std::function<WideTriple()>& next)
-{
-    Comparison c;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const WideTriple t = next();
+        const auto t = next();
         if (t.sum == 0)
             continue;
         const long double size = std::fabs(static_cast<long double>(t.target) / t.sum * t.value);
         if (size >= 9.2e18L)
             continue;
         ++c.compared;
-        if (ScaleCellWide(t.target, t.sum, t.value) != x87ScaleCell(t)) {
+        if (libraryScaleCell(t) != x87ScaleCell(t)) {
             if (c.mismatches == 0)
-                c.first = Triple{t.target, static_cast<std::int32_t>(t.sum),
-                                 static_cast<std::int32_t>(t.value)};
+                c.first = WideTriple{t.target, t.sum, t.value};
             ++c.mismatches;
         }
     }

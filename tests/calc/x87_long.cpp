@@ -29,8 +29,8 @@ int main(int argc, char** argv)
         std::printf("%-10s compared %" PRIu64 ", mismatches %" PRIu64 "\n", name, c.compared,
                     c.mismatches);
         if (c.mismatches != 0) {
-            std::printf("  first: ScaleCell(%d, %d, %d)\n", c.first.target, c.first.sum,
-                        c.first.value);
+            std::printf("  first: ScaleCell(%d, %" PRId64 ", %" PRId64 ")\n", c.first.target,
+                        c.first.sum, c.first.value);
             failed = 1;
         }
     }

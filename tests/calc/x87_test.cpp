@@ -1,6 +1,7 @@
 // ScaleCell bit for bit against the x87 unit, where long double is that
 // format. The long run of the same comparison is the x87-long target.
 
+#include "named_cases.h"
 #include "x87_compare.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,27 @@ using namespace stromarix::testkit;
 
 namespace {
 
+using stromarix::testkit::PrintTo;
+
 __extension__ typedef __int128 Int128; // exact products of three 32-bit values
 
+// One family of triples from TripleSource, at either operand width.
 struct Family {
     const char* name;
     std::uint64_t count;
-    Triple (TripleSource::*next)();
+    std::uint64_t leastCompared; // wide results of 2^63 or more are not compared
+    Comparison (*compare)(std::uint64_t count, TripleSource& source);
 };
 
-void PrintTo(const Family& c, std::ostream* os)
+template <auto Next> Comparison compareFamily(std::uint64_t count, TripleSource& source)
 {
-    *os << c.name;
+#if STROMARIX_HAVE_X87
+    return compareWithX87(count, [&] { return (source.*Next)(); });
+#else
+    (void)count;
+    (void)source;
+    return {};
+#endif
 }
 
 class AgreesWithX87 : public ::testing::TestWithParam<Family> {};
@@ -30,8 +41,8 @@ TEST_P(AgreesWithX87, NoMismatch)
 #if STROMARIX_HAVE_X87
     const Family& f = GetParam();
     TripleSource source(0x5eed0000u + f.count);
-    const Comparison c = compareWithX87(f.count, [&] { return (source.*f.next)(); });
-    EXPECT_GT(c.compared, f.count * 9 / 10);
+    const Comparison c = f.compare(f.count, source);
+    EXPECT_GT(c.compared, f.leastCompared);
     EXPECT_EQ(c.mismatches, 0u) << "first: ScaleCell(" << c.first.target << ", " << c.first.sum
                                 << ", " << c.first.value << ")";
 #else
@@ -39,65 +50,67 @@ TEST_P(AgreesWithX87, NoMismatch)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(X87, AgreesWithX87,
-                         ::testing::Values(Family{"Random", 1000000, &TripleSource::random},
-                                           Family{"ExactHalf", 200000, &TripleSource::exactHalf},
-                                           Family{"NearHalf", 200000, &TripleSource::nearHalf}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    X87, AgreesWithX87,
+    ::testing::Values(
+        Family{"Random", 1000000, 900000, &compareFamily<&TripleSource::random>},
+        Family{"ExactHalf", 200000, 180000, &compareFamily<&TripleSource::exactHalf>},
+        Family{"NearHalf", 200000, 180000, &compareFamily<&TripleSource::nearHalf>},
+        Family{"WideRandom", 500000, 125000, &compareFamily<&TripleSource::wideRandom>},
+        Family{"WideNearHalf", 200000, 50000, &compareFamily<&TripleSource::wideNearHalf>}),
+    caseName);
 
-struct WideFamily {
+// The generators must really make what they claim, or the comparison above
+// would prove less than it says.
+
+// 2 * target * value modulo |sum|, in [0, |sum|).
+Int128 twiceModuloSum(const WideTriple& t)
+{
+    const Int128 sum = t.sum < 0 ? -static_cast<Int128>(t.sum) : t.sum;
+    Int128 rest = (static_cast<Int128>(t.target) * 2 % sum) * (t.value % sum) % sum;
+    if (rest < 0)
+        rest += sum;
+    return rest;
+}
+
+// Near a half: 2 * target * value lies within 7 of an odd multiple of the
+// sum, but not on one. The wide family's sums lie beyond 32 bits.
+struct NearHalfFamily {
     const char* name;
-    std::uint64_t count;
-    WideTriple (TripleSource::*next)();
+    WideTriple (*next)(TripleSource& source);
+    int leastSumBits;
 };
 
-void PrintTo(const WideFamily& c, std::ostream* os)
+template <auto Next> WideTriple widened(TripleSource& source)
 {
-    *os << c.name;
+    const auto t = (source.*Next)();
+    return WideTriple{t.target, t.sum, t.value};
 }
 
-class WideAgreesWithX87 : public ::testing::TestWithParam<WideFamily> {};
+class NearHalfTriples : public ::testing::TestWithParam<NearHalfFamily> {};
 
-TEST_P(WideAgreesWithX87, NoMismatch)
+TEST_P(NearHalfTriples, MissAHalfByLittle)
 {
-#if STROMARIX_HAVE_X87
-    const WideFamily& f = GetParam();
-    TripleSource source(0x31de0000u + f.count);
-    const Comparison c = compareWideWithX87(f.count, [&] { return (source.*f.next)(); });
-    EXPECT_GT(c.compared, f.count / 4);
-    EXPECT_EQ(c.mismatches, 0u) << "first: ScaleCellWide(" << c.first.target << ", ...)";
-#else
-    GTEST_SKIP() << "long double is not the x87 format in this build";
-#endif
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    X87, WideAgreesWithX87,
-    ::testing::Values(WideFamily{"WideRandom", 500000, &TripleSource::wideRandom},
-                      WideFamily{"WideNearHalf", 200000, &TripleSource::wideNearHalf}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(X87, WideNearHalfTriplesMissAHalfByLittle)
-{
-    TripleSource source(3);
+    const NearHalfFamily& f = GetParam();
+    TripleSource source(2);
     for (int i = 0; i < 10000; ++i) {
-        const WideTriple t = source.wideNearHalf();
+        const WideTriple t = f.next(source);
         const Int128 sum = t.sum < 0 ? -static_cast<Int128>(t.sum) : t.sum;
-        ASSERT_GT(sum, Int128{1} << 32);
-        // 2 * target * value modulo sum lies within 7 of 0, not on it: the
-        // exact quotient is that close to a half.
-        const Int128 twice = (static_cast<Int128>(t.target) * 2 % sum) * (t.value % sum) % sum;
-        Int128 rest = twice % sum;
-        if (rest < 0)
-            rest += sum;
+        ASSERT_GE(sum, Int128{1} << (f.leastSumBits - 1));
+        const Int128 rest = twiceModuloSum(t);
         ASSERT_TRUE(rest <= 7 || sum - rest <= 7)
-            << t.target << " " << static_cast<long long>(t.sum);
+            << t.target << " " << static_cast<long long>(t.sum) << " "
+            << static_cast<long long>(t.value);
         ASSERT_NE(rest, 0);
     }
 }
 
-// The generators must really produce what they claim, or the comparison
-// above would prove less than it says.
+INSTANTIATE_TEST_SUITE_P(
+    X87, NearHalfTriples,
+    ::testing::Values(NearHalfFamily{"NearHalf", &widened<&TripleSource::nearHalf>, 2},
+                      NearHalfFamily{"WideNearHalf", &widened<&TripleSource::wideNearHalf>, 33}),
+    caseName);
+
 TEST(X87, ExactHalfTriplesLieOnAHalf)
 {
     TripleSource source(1);
@@ -111,23 +124,6 @@ TEST(X87, ExactHalfTriplesLieOnAHalf)
         while (s % 2 == 0)
             s /= 2;
         ASSERT_NE(t.target % s, 0);
-    }
-}
-
-TEST(X87, NearHalfTriplesMissAHalfByLittle)
-{
-    TripleSource source(2);
-    for (int i = 0; i < 10000; ++i) {
-        const Triple t = source.nearHalf();
-        // 2 * target * value - (2k + 1) * sum is at most 7 in size, not 0
-        const Int128 twice = static_cast<Int128>(t.target) * t.value * 2;
-        const Int128 sum = t.sum < 0 ? -static_cast<Int128>(t.sum) : t.sum;
-        Int128 rest = twice % sum;
-        if (rest < 0)
-            rest += sum;
-        const bool close = rest <= 7 || sum - rest <= 7;
-        ASSERT_TRUE(close) << t.target << " " << t.sum << " " << t.value;
-        ASSERT_NE(rest, 0);
     }
 }
 

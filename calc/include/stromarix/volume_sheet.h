@@ -66,22 +66,47 @@ constexpr bool isVolumeCell(Cell c) noexcept
     return index(c) < kVolumeCellCount;
 }
 
-// Cells of one arm.
+// An arm's place in the walking order, for arrays of four.
+constexpr std::size_t armIndex(Arm a) noexcept
+{
+    return static_cast<std::size_t>(a);
+}
+
+// "East", "South", "West", "North": the arms as cell names and files spell them.
+constexpr std::string_view armName(Arm a) noexcept
+{
+    constexpr std::array<std::string_view, 4> names{"East", "South", "West", "North"};
+    return names[armIndex(a)];
+}
+
+// Turns in an arm's order; a turn indexes the arrays of three that go with
+// an arm (its movement cells, its shares, turn weights).
+inline constexpr std::size_t kRight = 0;
+inline constexpr std::size_t kStraight = 1;
+inline constexpr std::size_t kLeft = 2;
+inline constexpr std::size_t kTurnCount = 3;
+
+// Cells of one arm: entry, right, straight, left, exit, then its two
+// differences after the twenty volume cells.
 constexpr Cell inCell(Arm a) noexcept
 {
     return cellAt(static_cast<int>(a) * 5);
 }
+constexpr Cell movementOf(Arm origin, std::size_t turn) noexcept
+{
+    return cellAt(static_cast<int>(origin) * 5 + 1 + static_cast<int>(turn));
+}
 constexpr Cell rightCell(Arm a) noexcept
 {
-    return cellAt(static_cast<int>(a) * 5 + 1);
+    return movementOf(a, kRight);
 }
 constexpr Cell straightCell(Arm a) noexcept
 {
-    return cellAt(static_cast<int>(a) * 5 + 2);
+    return movementOf(a, kStraight);
 }
 constexpr Cell leftCell(Arm a) noexcept
 {
-    return cellAt(static_cast<int>(a) * 5 + 3);
+    return movementOf(a, kLeft);
 }
 constexpr Cell outCell(Arm a) noexcept
 {
@@ -96,68 +121,89 @@ constexpr Cell outDiffCell(Arm a) noexcept
     return cellAt(kVolumeCellCount + static_cast<int>(a) * 2 + 1);
 }
 
-// The three movements of an arm, in the order right, straight, left.
-constexpr std::array<Cell, 3> movementsFrom(Arm a) noexcept
+// The arm a cell belongs to: for a movement, the arm it enters from.
+constexpr Arm armOf(Cell c) noexcept
 {
-    return {rightCell(a), straightCell(a), leftCell(a)};
+    return isVolumeCell(c) ? static_cast<Arm>(index(c) / 5)
+                           : static_cast<Arm>((index(c) - kVolumeCellCount) / 2);
 }
-
-// The three movements that end at an arm, origins in the order East, South,
-// West, North.
-constexpr std::array<Cell, 3> movementsInto(Arm destination) noexcept
-{
-    switch (destination) {
-    case Arm::North:
-        return {Cell::EastRight, Cell::SouthStraight, Cell::WestLeft};
-    case Arm::West:
-        return {Cell::EastStraight, Cell::SouthLeft, Cell::NorthRight};
-    case Arm::South:
-        return {Cell::EastLeft, Cell::WestRight, Cell::NorthStraight};
-    case Arm::East:
-        break;
-    }
-    return {Cell::SouthRight, Cell::WestStraight, Cell::NorthLeft};
-}
-
-// The order in which the exit half-pass and "Toedelen" take the destinations.
-inline constexpr std::array<Arm, 4> kDestinationOrder{Arm::North, Arm::West, Arm::South, Arm::East};
-
-// The twelve movement cells in sheet order (East right ... North left).
-constexpr std::array<Cell, 12> movementCells() noexcept
-{
-    std::array<Cell, 12> cells{};
-    std::size_t i = 0;
-    for (Arm a : kArms)
-        for (Cell c : movementsFrom(a))
-            cells[i++] = c;
-    return cells;
-}
-inline constexpr std::array<Cell, 12> kMovementCells = movementCells();
 
 constexpr bool isMovementCell(Cell c) noexcept
 {
     return isVolumeCell(c) && index(c) % 5 != 0 && index(c) % 5 != 4;
 }
 
-// A movement cell's place in sheet order (EastRight 0 ... NorthLeft 11), and
+// The turn a movement cell makes.
+constexpr std::size_t turnOf(Cell movement) noexcept
+{
+    return static_cast<std::size_t>(index(movement) % 5 - 1);
+}
+
+// The arm the right, straight and left turn from `origin` lead to: traffic
+// keeps to the right, so a right turn reaches the arm before in the walking
+// order and a left turn the arm after.
+constexpr Arm destination(Arm origin, std::size_t turn) noexcept
+{
+    return static_cast<Arm>((armIndex(origin) + 3 - turn) % 4);
+}
+
+// The turn from `origin` that reaches `to`, another arm.
+constexpr std::size_t turnTo(Arm origin, Arm to) noexcept
+{
+    return (armIndex(origin) + 3 - armIndex(to)) % 4;
+}
+
+// The three movements of an arm, in the order right, straight, left.
+constexpr std::array<Cell, 3> movementsFrom(Arm a) noexcept
+{
+    return {movementOf(a, kRight), movementOf(a, kStraight), movementOf(a, kLeft)};
+}
+
+// The three movements that end at an arm, origins in the order East, South,
+// West, North.
+constexpr std::array<Cell, 3> movementsInto(Arm to) noexcept
+{
+    std::array<Cell, 3> cells{};
+    std::size_t i = 0;
+    for (Arm origin : kArms)
+        if (origin != to)
+            cells[i++] = movementOf(origin, turnTo(origin, to));
+    return cells;
+}
+
+// The order in which the exit half-pass and "Toedelen" take the destinations.
+inline constexpr std::array<Arm, 4> kDestinationOrder{Arm::North, Arm::West, Arm::South, Arm::East};
+
+// The twelve movement cells in sheet order (East right ... North left).
+inline constexpr std::size_t kMovementCount = 12;
+constexpr std::array<Cell, kMovementCount> movementCells() noexcept
+{
+    std::array<Cell, kMovementCount> cells{};
+    std::size_t i = 0;
+    for (Arm a : kArms)
+        for (Cell c : movementsFrom(a))
+            cells[i++] = c;
+    return cells;
+}
+inline constexpr std::array<Cell, kMovementCount> kMovementCells = movementCells();
+
+// A movement's place in sheet order (EastRight 0 ... NorthLeft 11), and
 // back. Files and tables of twelve are in this order.
+constexpr std::size_t movementIndex(Arm origin, std::size_t turn) noexcept
+{
+    return armIndex(origin) * kTurnCount + turn;
+}
 constexpr std::size_t movementIndex(Cell movement) noexcept
 {
-    return static_cast<std::size_t>(index(movement) / 5 * 3 + index(movement) % 5 - 1);
+    return movementIndex(armOf(movement), turnOf(movement));
 }
 constexpr Cell movementAt(std::size_t m) noexcept
 {
     return kMovementCells[m];
 }
 
-// The arm the right (0), straight (1) and left (2) turn from `origin` lead
-// to: traffic keeps to the right, so right turns reach the arm before.
-constexpr Arm destination(Arm origin, int turn) noexcept
-{
-    return static_cast<Arm>((static_cast<int>(origin) + 3 - turn) % 4);
-}
-
-// "EastIn", "EastRightDiff" etc.; the names are stable and used in files.
+// "EastIn", "EastRight", "NorthOutDiff" etc.; the names are stable and used
+// in files.
 std::string_view cellName(Cell c) noexcept;
 std::optional<Cell> cellFromName(std::string_view name) noexcept;
 
