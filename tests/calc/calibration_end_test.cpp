@@ -4,6 +4,8 @@
 
 #include "reference_calibration.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@ using namespace stromarix;
 using namespace stromarix::testkit;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 using Totals = std::array<std::int64_t, 4>; // East, South, West, North
 
@@ -95,11 +99,6 @@ struct BoundCase {
     std::int32_t passes;
 };
 
-void PrintTo(const BoundCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class PassBound : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(PassBound, EndsAfterTheLastAllowedPass)
@@ -129,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"BeforeTheCycleIsSeen", kCyclingIn, kCyclingOut, 1500, CalibrationEnd::Bound,
                   1500},
         BoundCase{"ZeroMeansOnePass", kCyclingIn, kCyclingOut, 0, CalibrationEnd::Bound, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Texts of all cells, to compare the sheet as it stood at some moment.
 std::vector<std::string> texts(const VolumeSheet& s)
@@ -145,11 +144,6 @@ struct StopCase {
     Totals in, out;
     int stopAt; // the Yield (1-based) that says false
 };
-
-void PrintTo(const StopCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class StopAtYield : public ::testing::TestWithParam<StopCase> {};
 
@@ -188,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"LastYieldOfStableRun", kUnevenIn, kUnevenOut, 28},
                       // Deep in the cycle watch: seen, surveyed or settling.
                       StopCase{"WhileCycling", kCyclingIn, kCyclingOut, 4 * 1700 + 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // A cell the user changes at the last Yield of a pass makes a new state: the
 // calibration carries on from it as the plain passes do from the same state.
@@ -199,11 +193,6 @@ struct ChangeCase {
     std::int64_t value;
     CalibrationEnd end;
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UserChange : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -256,6 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Totals that balance: the calibration settles instead of cycling.
         ChangeCase{"ExitThatBalances", 3500, Cell::NorthOut, 35743 - (105045 - 77268),
                    CalibrationEnd::Stable}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "reference_calibration.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,8 @@ using namespace stromarix;
 using namespace stromarix::testkit;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 using Totals = std::array<std::int64_t, 4>; // East, South, West, North
 using Movements = std::array<std::int64_t, 12>;
@@ -23,11 +27,6 @@ struct CalibrationCase {
     Movements movements;
     std::array<std::int32_t, 8> differences; // cell order
 };
-
-void PrintTo(const CalibrationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Calibration : public ::testing::TestWithParam<CalibrationCase> {};
 
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       2,
                                       {-10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                                       {30, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Calibrate, StoredDifferencesStartAtZeroNotAtTheCells)
 {
@@ -178,11 +177,6 @@ struct CalibrationFailure {
     int passes;                             // PassStarted calls
     int yields;                             // Yield calls
 };
-
-void PrintTo(const CalibrationFailure& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class CalibrationFails : public ::testing::TestWithParam<CalibrationFailure> {};
 
@@ -287,6 +281,6 @@ INSTANTIATE_TEST_SUITE_P(
                            {"-20", "0", "0", "0", "10", "0", "10", "0"},
                            1,
                            2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "sheet_helpers.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,8 @@ using namespace stromarix;
 using namespace stromarix::testkit;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 std::uint32_t bit(Cell c)
 {
@@ -59,11 +63,6 @@ struct Rewrite {
     bool changed;
 };
 
-void PrintTo(const Rewrite& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WriteOver : public ::testing::TestWithParam<Rewrite> {};
 
 // Write marks a cell exactly when its text changes, whatever text it held.
@@ -100,18 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         Rewrite{"IntoBeyond32Bits", "3", 3000000000LL, "3000000000", true},
         Rewrite{"Min64", "0", INT64_MIN, "-9223372036854775808", true},
         Rewrite{"Max64", "-1", INT64_MAX, "9223372036854775807", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct TrackCase {
     const char* name;
     std::array<std::int64_t, 4> in, out;
     std::int32_t maxPasses;
 };
-
-void PrintTo(const TrackCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RefreshAtYields : public ::testing::TestWithParam<TrackCase> {};
 
@@ -154,6 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TrackCase{"Uneven", {400, 300, 200, 100}, {250, 250, 250, 250}, 1000},
         TrackCase{"Cycling", {27367, 29258, 9941, 10702}, {23984, 6756, 38562, 35743}, 300}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace

@@ -2,24 +2,24 @@
 
 #include "stromarix/volume_sheet.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace stromarix;
+using stromarix::testkit::caseName;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct Readable {
     const char* name;
     std::string text;
     std::int32_t value;
 };
-
-void PrintTo(const Readable& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ReadsAs : public ::testing::TestWithParam<Readable> {};
 
@@ -47,17 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Leading zeros are not significant digits.
         Readable{"HexNineDigitsLeadingZero", "$0FFFFFFFF", -1},
         Readable{"HexManyZeros", "0x00000000000000001", 1}, Readable{"HexZero", "$0", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct Unreadable {
     const char* name;
     std::string text;
 };
-
-void PrintTo(const Unreadable& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class FailsToRead : public ::testing::TestWithParam<Unreadable> {};
 
@@ -92,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"DollarOnly", "$"}, Unreadable{"ZeroXOnly", "0x"},
                       Unreadable{"BadHexDigit", "$1G"}, Unreadable{"HexBlank", "$ 1"},
                       Unreadable{"InnerBlank", " 1 2"}, Unreadable{"HexWithH", "1Fh"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Conversion, ErrorNamesTheCellThatWasRead)
 {

@@ -3,6 +3,8 @@
 
 #include "cycle_watch.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,11 @@
 #include <vector>
 
 using namespace stromarix;
+using stromarix::testkit::caseName;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 // A made-up calibration: the states 0, 1, 2, ... of a track follow each other
 // and the last one leads back to the first state of the cycle. A state keeps
@@ -160,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CycleCase{"BetterStateInTheLeadInDoesNotCount", 20, 5, 3, -1, 7},
                     CycleCase{"CycleLongerThanLeadIn", 10, 1500, 1499},
                     CycleCase{"LongLeadInAndCycleOverManyShares", 3000, 2500, 1700, 2400}),
-    [](const testing::TestParamInfo<CycleCase>& info) { return info.param.name; });
+    caseName);
 
 TEST(CycleWatch, NeverEndsWithoutACycle)
 {
@@ -220,14 +225,14 @@ TEST_P(CycleWatchAfterAChange, EndsOnTheNewCyclesBest)
     EXPECT_EQ(out.length, 1300);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, CycleWatchAfterAChange,
-    testing::Values(ChangeCase{"InTheQuietPasses", Moment::FromStart, 3},
-                    ChangeCase{"WhileWaitingForARepeat", Moment::FromStart, 5000},
-                    ChangeCase{"AtTheFirstReplay", Moment::FromReplay, 0},
-                    ChangeCase{"WhileReplaying", Moment::FromReplay, 3},
-                    ChangeCase{"OnTheWayToTheBest", Moment::FromEnd, -50},
-                    ChangeCase{"OnTheLastPass", Moment::FromEnd, 0}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, CycleWatchAfterAChange,
+                         testing::Values(ChangeCase{"InTheQuietPasses", Moment::FromStart, 3},
+                                         ChangeCase{"WhileWaitingForARepeat", Moment::FromStart,
+                                                    5000},
+                                         ChangeCase{"AtTheFirstReplay", Moment::FromReplay, 0},
+                                         ChangeCase{"WhileReplaying", Moment::FromReplay, 3},
+                                         ChangeCase{"OnTheWayToTheBest", Moment::FromEnd, -50},
+                                         ChangeCase{"OnTheLastPass", Moment::FromEnd, 0}),
+                         caseName);
 
 } // namespace

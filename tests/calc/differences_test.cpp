@@ -2,6 +2,8 @@
 
 #include "sheet_helpers.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +15,8 @@ using namespace stromarix::testkit;
 
 namespace {
 
+using stromarix::testkit::PrintTo;
+
 using Cells = std::vector<std::pair<Cell, std::int64_t>>;
 
 struct DifferenceCase {
@@ -20,11 +24,6 @@ struct DifferenceCase {
     Cells cells;
     Cells expected; // difference cells; the others must read 0
 };
-
-void PrintTo(const DifferenceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Differences : public ::testing::TestWithParam<DifferenceCase> {};
 
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {Cell::EastInDiff, INT32_MIN},
                         {Cell::WestInDiff, INT32_MIN},
                         {Cell::NorthInDiff, INT32_MIN}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // A fixture with every volume readable and every difference nonzero; the
 // difference cells start as "old" so that we can see which were written.
@@ -130,11 +129,6 @@ struct Failure {
     int writtenSteps;   // steps of the update done before the failure
     std::string quoted; // the text the error quotes
 };
-
-void PrintTo(const Failure& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DifferencesFail : public ::testing::TestWithParam<Failure> {};
 
@@ -180,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"MovementBeforeTotal", {{Cell::WestIn, 0}, {Cell::WestLeft, 0}}, 2, "#1"},
         Failure{"RightBeforeStraight", {{Cell::SouthStraight, 0}, {Cell::SouthRight, 0}}, 1, "#1"},
         Failure{"EntryLinesBeforeExitLines", {{Cell::EastOut, 0}, {Cell::NorthIn, 0}}, 3, "#1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(UpdateDifferences, OutOfRangeMovementFailsLikeAnyBadText)
 {

@@ -2,6 +2,8 @@
 
 #include "sheet_helpers.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,8 @@ using namespace stromarix::testkit;
 
 namespace {
 
+using stromarix::testkit::PrintTo;
+
 using Totals = std::array<std::int64_t, 4>; // East, South, West, North
 
 struct WarningCase {
@@ -18,11 +22,6 @@ struct WarningCase {
     Totals in, out;
     std::optional<std::string> warning;
 };
-
-void PrintTo(const WarningCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Warning : public ::testing::TestWithParam<WarningCase> {};
 
@@ -56,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {INT32_MIN, INT32_MIN, 0, 1},
                     {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
                     kWarning + "1 versus -4)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(BalanceWarning, EntriesAreReadBeforeExits)
 {
@@ -79,11 +78,6 @@ struct DistributionCase {
     std::array<std::int64_t, 12> movements;  // sheet order, East right ... North left
     std::array<std::int32_t, 8> differences; // cell order, EastInDiff, EastOutDiff, ...
 };
-
-void PrintTo(const DistributionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Distribution : public ::testing::TestWithParam<DistributionCase> {};
 
@@ -124,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {0, 80, 40, 0, 0, 133, 200, 0, 0, 67, 33, 0},
                                        {-20, 0, -33, 173, -100, 80, 0, 50}},
                       DistributionCase{"Zeros", {0, 0, 0, 0}, {0, 0, 0, 0}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Distribute's failures: where it stops, what it wrote, what it left.
 struct DistributionFailure {
@@ -135,11 +129,6 @@ struct DistributionFailure {
     std::string message;
     std::array<const char*, 12> movements; // texts afterwards, sheet order
 };
-
-void PrintTo(const DistributionFailure& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DistributionFails : public ::testing::TestWithParam<DistributionFailure> {};
 
@@ -218,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                             true,
                             "'bad' is not a valid integer value",
                             {"33", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // A result beyond 32 bits is written in full; the difference update that
 // follows fails on it and leaves the differences as they were.

@@ -5,6 +5,8 @@
 
 #include "reference_calibration.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@ using namespace stromarix::testkit;
 
 namespace {
 
+using stromarix::testkit::PrintTo;
+
 enum class Kind { Balanced, Unbalanced, HandTyped, NegativeExits, Huge };
 
 struct SheetFamily {
@@ -27,11 +31,6 @@ struct SheetFamily {
     std::uint64_t seed;
     int minStable; // enough sheets get through for the checks to mean something
 };
-
-void PrintTo(const SheetFamily& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 constexpr std::int32_t kMaxPasses = 5000;
 
@@ -244,6 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SheetFamily{"HandTyped", Kind::HandTyped, 400, 13, 300},
                       SheetFamily{"NegativeExits", Kind::NegativeExits, 400, 14, 300},
                       SheetFamily{"Huge", Kind::Huge, 400, 15, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 } // namespace
