@@ -262,8 +262,9 @@ CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
         values.WriteBack(sheet);
         return result;
     } catch (const UnreadableCell& e) {
+        // Written back, the cell holds the text that did not read, or the
+        // value beyond 32 bits the pass wrote into it.
         values.WriteBack(sheet);
-        (void)sheet.Read(e.cell); // throws the ConversionError that quotes the text
         throw ConversionError(sheet.Text(e.cell), e.cell);
     } catch (...) {
         values.WriteBack(sheet); // what was written stays written
