@@ -1,6 +1,7 @@
 // Runs the real stromarix-batch as a user would.
 
 #include "csv_support.h"
+#include "program_runner.h"
 
 #include <stromarix/calculation.h>
 
@@ -17,10 +18,10 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,13 +29,15 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 using namespace stromarix;
+using stromarix::batch::test::Launch;
 using stromarix::batch::test::Outcome;
 using stromarix::batch::test::readTable;
 using stromarix::batch::test::slurp;
+using stromarix::batch::test::Stdio;
 using stromarix::batch::test::Table;
+using stromarix::batch::test::waitAtMost;
+using stromarix::batch::test::waitFor;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,24 +45,6 @@ namespace {
 void spit(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<char*> argvOf(std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(STROMARIX_BATCH_EXE));
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class Program : public ::testing::Test {
@@ -86,32 +71,20 @@ protected:
                 int closedFd = -1)
     {
         const fs::path in = file(".stdin", input);
-        const fs::path out = m_dir / ".stdout";
-        const fs::path err = m_dir / ".stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        Launch launch{std::move(args), {Stdio::readFrom(in), Stdio{}, Stdio{}}, {}};
         if (stderrFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
-        else
-            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0644);
+            launch.stdio[2] = Stdio::descriptor(stderrFd);
         if (closedFd >= 0)
-            posix_spawn_file_actions_addclose(&actions, closedFd);
-        std::vector<char*> argv = argvOf(args);
-        pid_t pid = 0;
-        Outcome r;
-        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-            r.status = waitFor(pid);
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = slurp(out);
-        r.err = stderrFd >= 0 ? "" : slurp(err);
+            launch.stdio[static_cast<std::size_t>(closedFd)] = Stdio::closed();
+        const Outcome r = batch::test::runToEnd(std::move(launch), m_dir);
         fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
         return r;
+    }
+
+    // The program's exit status, run with the given standard descriptors.
+    int statusOf(std::vector<std::string> args, const Stdio& in, const Stdio& out)
+    {
+        return waitFor(batch::test::start(Launch{std::move(args), {in, out, Stdio{}}, {}}));
     }
 
     std::vector<std::string> listing() const
@@ -456,14 +429,10 @@ TEST_F(Program, RefusesToWriteOverTheInput)
         EXPECT_EQ(slurp(in), input);
     }
     // Also when the input comes in on standard input.
-    const std::string args = std::string(STROMARIX_BATCH_EXE) + " - -o '" + in.string() + "' < '" +
-                             in.string() + "' 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(args.c_str())), 2);
+    EXPECT_EQ(statusOf({"-", "-o", in.string()}, Stdio::readFrom(in), Stdio{}), 2);
     EXPECT_EQ(slurp(in), input);
     // And when standard output is appended to the input.
-    const std::string append = std::string(STROMARIX_BATCH_EXE) + " '" + in.string() + "' >> '" +
-                               in.string() + "' 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(append.c_str())), 2);
+    EXPECT_EQ(statusOf({in.string()}, Stdio{}, Stdio::appendTo(in)), 2);
     EXPECT_EQ(slurp(in), input);
     EXPECT_EQ(listing(), (std::vector<std::string>{"hard.csv", "in.csv", "soft.csv"}));
 }
@@ -619,46 +588,6 @@ TEST_F(Program, ManyColumnsWithinTheBoundAreCarried)
     EXPECT_EQ(t.rows[0].at("EastRight"), "115");
 }
 
-// The program started with `stdinFd`, `stdoutFd` and `stderrFd` (-1: /dev/null)
-// as its standard descriptors; `closeFds` are closed in it.
-pid_t spawnProgram(std::vector<std::string> args, int stdinFd, int stdoutFd, int stderrFd,
-                   const std::vector<int>& closeFds = {})
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::array<int, 3> fds{stdinFd, stdoutFd, stderrFd};
-    for (int i = 0; i < 3; ++i) {
-        if (fds[static_cast<std::size_t>(i)] >= 0)
-            posix_spawn_file_actions_adddup2(&actions, fds[static_cast<std::size_t>(i)], i);
-        else
-            posix_spawn_file_actions_addopen(&actions, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY,
-                                             0);
-    }
-    for (int fd : closeFds)
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<char*> argv = argvOf(args);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits for `pid` at most `seconds`; a run still going then is killed and
-// counts as hung (-2).
-int waitAtMost(pid_t pid, int seconds)
-{
-    for (int i = 0; i < seconds * 100; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    waitFor(pid);
-    return -2;
-}
-
 // Writes what it can to a pipe whose reader may have ended, without the
 // SIGPIPE that would end the test; the number of bytes written.
 std::size_t feedPipe(int fd, const std::string& text)
@@ -708,7 +637,8 @@ protected:
             args.insert(args.end(), {"-o", (m_dir / "out.csv").string()});
         if (c.report)
             args.insert(args.end(), {"--report", (m_dir / "rep.html").string()});
-        const pid_t pid = spawnProgram(args, pipeFds[0], -1, -1, {pipeFds[1]});
+        const pid_t pid =
+            batch::test::start(Launch{args, {Stdio::descriptor(pipeFds[0]), {}, {}}, {pipeFds[1]}});
         ::close(pipeFds[0]);
         feed = pipeFds[1];
         const std::string part = "id," + kTotals + ",EastRightCount\nA,1,1,1,1,1,1,1,1,1\n";
@@ -788,24 +718,24 @@ TEST_F(Program, FailedWriteDoesNotWaitForTheInputToEnd)
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     // A file size limit stands in for a full disk: the header fits, the
-    // first rows do not.
-    const std::string script = "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"";
-    std::vector<std::string> args{"-c",  script, STROMARIX_BATCH_EXE,         "-",
-                                  "-j2", "-o",   (m_dir / "out.csv").string()};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // first rows do not. The limit is set once the program waits for its
+    // input, and the signal it would raise is ignored when the program
+    // starts, so that the write fails instead.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &before), 0);
     const fs::path err = m_dir / ".stderr";
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>("/bin/sh")};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        batch::test::start(Launch{{"-", "-j2", "-o", (m_dir / "out.csv").string()},
+                                  {Stdio::descriptor(pipeFds[0]), Stdio{}, Stdio::writeTo(err)},
+                                  {pipeFds[1]}});
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    const struct rlimit limit {
+        4096, 4096
+    };
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
     ::close(pipeFds[0]);
     // Enough rows for a few chunks, then the pipe stays open and silent.
     std::string rows = kTotals + "\n";
@@ -858,7 +788,7 @@ struct OneFileCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links; // link, where it points
     std::vector<std::string> args; // IN: the input; names in the test's folder
-    std::string shell;             // when set: run through sh, "$B" the program, errors to .err
+    Stdio out;                     // standard output; REP: appended to the report
     std::string err;               // part of standard error
 };
 
@@ -878,21 +808,13 @@ TEST_P(OneFile, IsRefusedBeforeTheRun)
     for (const auto& [link, target] : c.links)
         fs::create_symlink(target, m_dir / link);
     const std::vector<std::string> before = listing();
-    Outcome r;
-    if (c.shell.empty()) {
-        std::vector<std::string> args;
-        for (const std::string& a : c.args)
-            args.push_back(a == "IN" ? in.string() : a.starts_with("-") ? a : (m_dir / a).string());
-        r = run(args);
-    } else {
-        const fs::path err = m_dir / ".err";
-        const std::string command =
-            "cd '" + m_dir.string() + "' && B='" + STROMARIX_BATCH_EXE + "' && " + c.shell;
-        const int status = std::system(command.c_str());
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(err);
-        fs::remove(err);
-    }
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "IN" ? in.string() : a.starts_with("-") ? a : (m_dir / a).string());
+    Stdio out = c.out;
+    if (out.path == "REP")
+        out.path = rep.string();
+    const Outcome r = batch::test::runToEnd(Launch{args, {Stdio{}, out, Stdio{}}, {}}, m_dir);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(slurp(in), input);
@@ -902,38 +824,36 @@ TEST_P(OneFile, IsRefusedBeforeTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneFile,
-    ::testing::Values(
-        OneFileCase{"OutputLinkToReport",
-                    {{"lnk.csv", "rep.html"}},
-                    {"IN", "-o", "lnk.csv", "--report", "rep.html"},
-                    "",
-                    "the report and the output need different files"},
-        OneFileCase{"ReportDanglingLinkToOutput",
-                    {{"lnk.html", "out.csv"}},
-                    {"IN", "-o", "out.csv", "--report", "lnk.html"},
-                    "",
-                    "the report and the output need different files"},
-        OneFileCase{"TwoSpellingsOfANewFile",
-                    {},
-                    {"IN", "-o", "new.csv", "--report", "./new.csv"},
-                    "",
-                    "the report and the output need different files"},
-        OneFileCase{"ReportIsInput",
-                    {{"lnk.html", "in.csv"}},
-                    {"IN", "--report", "lnk.html"},
-                    "",
-                    "refusing to write the report over the input file"},
-        OneFileCase{"ReportIsStandardOutput",
-                    {},
-                    {},
-                    "\"$B\" in.csv --report rep.html >> rep.html 2>.err",
-                    "the report and the output need different files"},
-        OneFileCase{"BothOnStandardOutputsPipe",
-                    {},
-                    {},
-                    "{ \"$B\" in.csv -o /dev/stdout --report /dev/stdout 2>.err; echo $? >.st; } "
-                    "| cat >/dev/null; s=$(cat .st); rm .st; exit $s",
-                    "the report and the output need different files"}),
+    ::testing::Values(OneFileCase{"OutputLinkToReport",
+                                  {{"lnk.csv", "rep.html"}},
+                                  {"IN", "-o", "lnk.csv", "--report", "rep.html"},
+                                  {},
+                                  "the report and the output need different files"},
+                      OneFileCase{"ReportDanglingLinkToOutput",
+                                  {{"lnk.html", "out.csv"}},
+                                  {"IN", "-o", "out.csv", "--report", "lnk.html"},
+                                  {},
+                                  "the report and the output need different files"},
+                      OneFileCase{"TwoSpellingsOfANewFile",
+                                  {},
+                                  {"IN", "-o", "new.csv", "--report", "./new.csv"},
+                                  {},
+                                  "the report and the output need different files"},
+                      OneFileCase{"ReportIsInput",
+                                  {{"lnk.html", "in.csv"}},
+                                  {"IN", "--report", "lnk.html"},
+                                  {},
+                                  "refusing to write the report over the input file"},
+                      OneFileCase{"ReportIsStandardOutput",
+                                  {},
+                                  {"IN", "--report", "rep.html"},
+                                  Stdio::appendTo("REP"),
+                                  "the report and the output need different files"},
+                      OneFileCase{"BothOnStandardOutputsPipe",
+                                  {},
+                                  {"IN", "-o", "/dev/stdout", "--report", "/dev/stdout"},
+                                  Stdio::pipe(),
+                                  "the report and the output need different files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The output is put in place before the report: when the report cannot
@@ -947,8 +867,10 @@ TEST_F(Program, OutputIsCommittedBeforeTheReport)
     const fs::path rep = m_dir / "rep.html";
     const fs::path err = m_dir / ".stderr";
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = spawnProgram({"-", "-o", out.string(), "--report", rep.string()}, pipeFds[0],
-                                   -1, errFd, {pipeFds[1]});
+    const pid_t pid = batch::test::start(
+        Launch{{"-", "-o", out.string(), "--report", rep.string()},
+               {Stdio::descriptor(pipeFds[0]), Stdio{}, Stdio::descriptor(errFd)},
+               {pipeFds[1]}});
     ::close(errFd);
     ::close(pipeFds[0]);
     feed = pipeFds[1];
@@ -985,22 +907,20 @@ TEST_F(Program, StandardOutputByNameIsWrittenDirectly)
     const fs::path in = file("in.csv", input);
     const Outcome plain = run({in.string()});
     ASSERT_EQ(plain.status, 0);
-    auto throughPipe = [&](const std::string& args) {
-        const std::string command = "cd '" + m_dir.string() + "' && '" + STROMARIX_BATCH_EXE +
-                                    "' in.csv -q " + args + " | cat > piped";
-        EXPECT_EQ(std::system(command.c_str()), 0) << args;
-        const std::string got = slurp(m_dir / "piped");
-        fs::remove(m_dir / "piped");
-        return got;
+    auto throughPipe = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {in.string(), "-q"});
+        const Outcome r =
+            batch::test::runToEnd(Launch{args, {Stdio{}, Stdio::pipe(), Stdio{}}, {}}, m_dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
     };
-    EXPECT_EQ(throughPipe("-o /dev/stdout"), plain.out);
-    const std::string page = throughPipe("-o out.csv --report /dev/stdout");
+    EXPECT_EQ(throughPipe({"-o", "/dev/stdout"}), plain.out);
+    const std::string page =
+        throughPipe({"-o", (m_dir / "out.csv").string(), "--report", "/dev/stdout"});
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u) << page.substr(0, 100);
     EXPECT_EQ(slurp(m_dir / "out.csv"), plain.out);
     // And when standard output is the input, the same refusal as for -o.
-    const std::string over = "cd '" + m_dir.string() + "' && '" + STROMARIX_BATCH_EXE +
-                             "' in.csv -o /dev/stdout >> in.csv 2>/dev/null";
-    EXPECT_EQ(WEXITSTATUS(std::system(over.c_str())), 2);
+    EXPECT_EQ(statusOf({in.string(), "-o", "/dev/stdout"}, Stdio{}, Stdio::appendTo(in)), 2);
     EXPECT_EQ(slurp(in), input);
     EXPECT_EQ(listing(), (std::vector<std::string>{"in.csv", "out.csv"}));
 }
@@ -1282,14 +1202,9 @@ TEST_F(Program, HelpFollowsTheTerminalsWidth)
     size.ws_col = 60;
     ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY | O_NOCTTY, 0);
-    std::vector<std::string> args{"--help"};
-    std::vector<char*> argv = argvOf(args);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        batch::test::start(Launch{{"--help"}, {Stdio{}, Stdio::writeTo(terminal), Stdio{}}, {}});
+    ASSERT_GT(pid, 0);
     std::string shown;
     char buffer[4096];
     // Read until the program's end closes the terminal's last writer.

@@ -5,6 +5,7 @@
 // hand.
 
 #include "csv_support.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+using stromarix::batch::test::Launch;
 using stromarix::batch::test::Outcome;
 using stromarix::batch::test::readTable;
 using stromarix::batch::test::slurp;
+using stromarix::batch::test::Stdio;
 using stromarix::batch::test::Table;
 namespace fs = std::filesystem;
 
@@ -30,29 +33,28 @@ namespace {
 
 const fs::path kData = STROMARIX_BATCH_DATA;
 
-Outcome run(const std::string& args)
+// "--split 15,70,15" as the two arguments it is.
+std::vector<std::string> words(std::string_view text)
 {
-    // CTest runs the cases side by side: one file per process.
-    const fs::path err =
-        fs::path(::testing::TempDir()) / ("workflow-" + std::to_string(::getpid()) + ".stderr");
-    const std::string command =
-        std::string("'") + STROMARIX_BATCH_EXE + "' " + args + " 2>'" + err.string() + "'";
-    Outcome r;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            r.out.append(buffer, n);
-        const int status = ::pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    r.err = slurp(err);
-    fs::remove(err);
-    return r;
+    std::vector<std::string> w;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    return w;
+}
+
+// The program run on `args`, then the given further arguments.
+Outcome run(std::vector<std::string> args, std::initializer_list<std::string> more = {},
+            const Stdio& in = Stdio{})
+{
+    args.insert(args.end(), more);
+    return stromarix::batch::test::runToEnd(Launch{std::move(args), {in, Stdio{}, Stdio{}}, {}},
+                                            ::testing::TempDir());
 }
 
 std::string data(const char* name)
 {
-    return "'" + (kData / name).string() + "'";
+    return (kData / name).string();
 }
 
 // A row of the output by its id.
@@ -88,7 +90,7 @@ class Workflow : public ::testing::TestWithParam<WorkflowCase> {};
 TEST_P(Workflow, GivesTheEstimatesAndGehWorkedOutByHand)
 {
     const WorkflowCase& c = GetParam();
-    const Outcome r = run(std::string(c.args) + " " + data(c.file));
+    const Outcome r = run(words(c.args), {data(c.file)});
     ASSERT_EQ(r.status, 0) << r.err;
     const Table out = readTable(r.out);
     const Table in = readTable(slurp(kData / c.file));
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartOptions, SplitAndTurnWeightsTogetherAreRefused)
 {
-    const Outcome r = run("--split 15,70,15 --turn-weights 1,3,1 " + data("toronto_counts.csv"));
+    const Outcome r =
+        run(words("--split 15,70,15 --turn-weights 1,3,1"), {data("toronto_counts.csv")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--split and --turn-weights"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -168,7 +171,7 @@ TEST(StartOptions, BadSplitsAndWeightsAreRefused)
 {
     for (const char* args : {"--split 15,70", "--split 0,0,0", "--split 15,-70,15",
                              "--turn-weights 1,0,1", "--turn-weights 1,x,1"}) {
-        const Outcome r = run(std::string(args) + " " + data("toronto_counts.csv"));
+        const Outcome r = run(words(args), {data("toronto_counts.csv")});
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
     }
@@ -198,8 +201,8 @@ TEST(PriorCounts, JoinedByKeyStartAsTheOlderCountsShares)
                 << a.entry << " " << t;
     }
 
-    const Outcome r = run("--prior-counts " + data("toronto_prior.csv") + " --key id " +
-                          data("toronto_counts.csv"));
+    const Outcome r = run({"--prior-counts", data("toronto_prior.csv"), "--key", "id"},
+                          {data("toronto_counts.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Table out = readTable(r.out);
     ASSERT_EQ(out.rows.size(), 4u);
@@ -237,16 +240,16 @@ TEST(PriorCounts, ProblemsOfTheOlderFileStopTheRunNamingIt)
           Bad{"id,SouthRightCount\nN2,1\n", "id,hour", "prior.csv: line 1: no key column hour"},
           Bad{"id,SouthRightCount\n", "junction", "no key column junction"}}) {
         std::ofstream(dir / "prior.csv") << b.text;
-        const Outcome r = run("--prior-counts '" + (dir / "prior.csv").string() + "' --key " +
-                              b.key + " " + data("toronto_counts.csv"));
+        const Outcome r = run({"--prior-counts", (dir / "prior.csv").string(), "--key", b.key},
+                              {data("toronto_counts.csv")});
         EXPECT_EQ(r.status, 2) << b.text;
         EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     // A key column the input lacks.
     std::ofstream(dir / "prior.csv") << "site,SouthRightCount\nN2,1\n";
-    const Outcome r = run("--prior-counts '" + (dir / "prior.csv").string() + "' --key site " +
-                          data("toronto_counts.csv"));
+    const Outcome r = run({"--prior-counts", (dir / "prior.csv").string(), "--key", "site"},
+                          {data("toronto_counts.csv")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("lacks the key column site"), std::string::npos) << r.err;
     fs::remove_all(dir);
@@ -269,8 +272,7 @@ TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
     for (const double k : values) {
         char text[32];
         std::snprintf(text, sizeof text, "1,%.3f,1", k);
-        const Outcome r =
-            run(std::string("--turn-weights ") + text + " " + data("toronto_counts.csv"));
+        const Outcome r = run({"--turn-weights", text}, {data("toronto_counts.csv")});
         ASSERT_EQ(r.status, 0) << r.err;
         long sum = 0;
         for (const auto& row : readTable(r.out).rows)
@@ -298,7 +300,7 @@ TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
     if (k.back() == '.')
         k.pop_back();
 
-    const Outcome r = run("--turn-weights learn " + data("toronto_counts.csv"));
+    const Outcome r = run({"--turn-weights", "learn"}, {data("toronto_counts.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Table out = readTable(r.out);
     for (const auto& row : out.rows)
@@ -308,7 +310,7 @@ TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
               std::string::npos)
         << r.err;
     // The run is the run of the learned weight.
-    const Outcome fixed = run("--turn-weights 1," + k + ",1 " + data("toronto_counts.csv"));
+    const Outcome fixed = run({"--turn-weights", "1," + k + ",1"}, {data("toronto_counts.csv")});
     const Table same = readTable(fixed.out);
     ASSERT_EQ(same.rows.size(), out.rows.size());
     for (std::size_t i = 0; i < out.rows.size(); ++i)
@@ -317,7 +319,8 @@ TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
 
 TEST(LearnedWeight, NeedsAFileToReadTwice)
 {
-    const Outcome r = run("--turn-weights learn - < " + data("toronto_counts.csv"));
+    const Outcome r =
+        run({"--turn-weights", "learn", "-"}, {}, Stdio::readFrom(data("toronto_counts.csv")));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("reads the input twice"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
