@@ -1,6 +1,8 @@
 #include "csv_io.h"
 #include "csv_support.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ using stromarix::batch::test::memorySource;
 
 namespace {
 
+using stromarix::testkit::PrintTo;
+
 struct ReadCase {
     const char* name;
     std::string text;
@@ -21,11 +25,6 @@ struct ReadCase {
     std::vector<CsvProblem> problems;
     std::int64_t emptyLines = 0;
 };
-
-std::ostream& operator<<(std::ostream& os, const ReadCase& c)
-{
-    return os << c.name;
-}
 
 class CsvRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -142,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {kOk, kOk, CsvProblem::UnterminatedQuote}},
         ReadCase{"EmptyInput", "", ',', {}, {}, {}},
         ReadCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", ',', {}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST(CsvReader, RecordLongerThanTheBoundIsCutAndTheNextOneReadWhole)
 {

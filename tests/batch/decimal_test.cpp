@@ -3,6 +3,8 @@
 
 #include "decimal.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +14,8 @@ using namespace stromarix;
 using namespace stromarix::batch;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct DecimalCase {
     const char* name;
@@ -56,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     123456789123456789, 9},
         DecimalCase{"TenDigits", "1234567890", false, DecimalProblem::TooManyDigits, 0, 0},
         DecimalCase{"TenDecimals", "0.1234567891", false, DecimalProblem::TooManyDigits, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Plain texts take a shorter way; a leading blank sends the same text the
 // general way, and the two must agree.

@@ -5,6 +5,8 @@
 #include "csv_support.h"
 #include "pipeline.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #ifdef __GLIBC__
@@ -25,6 +27,8 @@
 using namespace stromarix::batch;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct Item {
     int number = 0;
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, PipelineBound,
                                            // One item heavier than the whole bound still goes
                                            // through, but alone.
                                            BoundCase{"HeavyItemAlone", 1000, 1000, 5000, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stromarix::testkit::caseName);
 
 enum class Stage { Read, Work, Write };
 

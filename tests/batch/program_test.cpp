@@ -5,6 +5,8 @@
 
 #include <stromarix/calculation.h>
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ using stromarix::batch::test::waitFor;
 namespace fs = std::filesystem;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 void spit(const fs::path& path, const std::string& text)
 {
@@ -321,11 +325,6 @@ struct StatusCase {
     std::string out; // part of standard output; empty: nothing at all on it
 };
 
-std::ostream& operator<<(std::ostream& os, const StatusCase& c)
-{
-    return os << c.name;
-}
-
 class ExitStatus : public Program, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(ExitStatus, TellsHowTheRunWent)
@@ -400,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Version", {"--version"}, "", 0, "", "stromarix-batch " STROMARIX_VERSION},
         StatusCase{
             "QuietSaysNothing", {"-q", "-"}, kTotals + "\n1,1,1,1,1,1,1,1\n", 0, "", "stable"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST_F(Program, QuietLeavesStandardErrorEmpty)
 {
@@ -464,11 +463,6 @@ struct OutputNameCase {
     std::string written;                                    // the file that gets the output
 };
 
-std::ostream& operator<<(std::ostream& os, const OutputNameCase& c)
-{
-    return os << c.name;
-}
-
 class OutputName : public Program, public ::testing::WithParamInterface<OutputNameCase> {};
 
 TEST_P(OutputName, WritesTheFileMeantAndLeavesNothingElse)
@@ -513,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LongName", std::string(244, 'n') + ".csv", {}, {}, std::string(244, 'n') + ".csv"},
         OutputNameCase{
             "LongestName", std::string(251, 'n') + ".csv", {}, {}, std::string(251, 'n') + ".csv"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST_F(Program, DanglingLinkIntoAMissingFolderIsRefusedByName)
 {
@@ -535,11 +529,6 @@ struct ClosedCase {
     std::vector<std::string> args; // IN stands for the input file, OUT for -o's
     std::string err;               // part of standard error
 };
-
-std::ostream& operator<<(std::ostream& os, const ClosedCase& c)
-{
-    return os << c.name;
-}
 
 class ClosedDescriptor : public Program, public ::testing::WithParamInterface<ClosedCase> {};
 
@@ -563,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClosedCase{"StandardInput", 0, {"-", "-o", "OUT"}, "cannot read standard input"},
         ClosedCase{"StandardOutput", 1, {"IN"}, "cannot write the output"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST_F(Program, EndlessHeaderIsRefusedAtTheRecordBound)
 {
@@ -617,11 +606,6 @@ struct InterruptCase {
     bool report;
     int signal;
 };
-
-std::ostream& operator<<(std::ostream& os, const InterruptCase& c)
-{
-    return os << c.name;
-}
 
 class Interrupted : public Program, public ::testing::WithParamInterface<InterruptCase> {
 protected:
@@ -679,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
                                            InterruptCase{"BothTerm", true, true, SIGTERM},
                                            InterruptCase{"BothInt", true, true, SIGINT},
                                            InterruptCase{"BothHup", true, true, SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stromarix::testkit::caseName);
 
 // A signal that was ignored when the run started (nohup, trap '' HUP, a
 // background job's SIGINT) stays ignored: the run goes on to the end.
@@ -709,7 +693,7 @@ TEST_P(IgnoredSignal, DoesNotEndTheRun)
 INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
                          ::testing::Values(InterruptCase{"Hup", true, true, SIGHUP},
                                            InterruptCase{"Int", true, true, SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stromarix::testkit::caseName);
 
 // A fatal write error with workers ends the run at once, although the input
 // is a pipe that stays open: the reader does not wait for more input first.
@@ -792,11 +776,6 @@ struct OneFileCase {
     std::string err;               // part of standard error
 };
 
-std::ostream& operator<<(std::ostream& os, const OneFileCase& c)
-{
-    return os << c.name;
-}
-
 class OneFile : public Program, public ::testing::WithParamInterface<OneFileCase> {};
 
 TEST_P(OneFile, IsRefusedBeforeTheRun)
@@ -854,7 +833,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"IN", "-o", "/dev/stdout", "--report", "/dev/stdout"},
                                   Stdio::pipe(),
                                   "the report and the output need different files"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // The output is put in place before the report: when the report cannot
 // be, the output is there all the same, and the message names the report.
@@ -932,11 +911,6 @@ struct ReportTroubleCase {
     std::string err;               // part of standard error
 };
 
-std::ostream& operator<<(std::ostream& os, const ReportTroubleCase& c)
-{
-    return os << c.name;
-}
-
 class ReportTrouble : public Program, public ::testing::WithParamInterface<ReportTroubleCase> {};
 
 TEST_P(ReportTrouble, NamesTheReport)
@@ -962,7 +936,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportTroubleCase{"FullDisk", {"IN", "--report", "/dev/full"}, "cannot write the report"},
         ReportTroubleCase{"Dash", {"IN", "--report", "-"}, "--report writes a file"},
         ReportTroubleCase{"Empty", {"IN", "--report", ""}, "--report needs a file name"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Count columns, and every row in error: the report and the summary say that
 // no counted row could be estimated, not that there are no counts.

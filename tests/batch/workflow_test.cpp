@@ -7,6 +7,8 @@
 #include "csv_support.h"
 #include "program_runner.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ using stromarix::batch::test::Table;
 namespace fs = std::filesystem;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 const fs::path kData = STROMARIX_BATCH_DATA;
 
@@ -79,11 +83,6 @@ struct WorkflowCase {
     std::vector<Check> checks;
     const char* summary;
 };
-
-std::ostream& operator<<(std::ostream& os, const WorkflowCase& c)
-{
-    return os << c.name;
-}
 
 class Workflow : public ::testing::TestWithParam<WorkflowCase> {};
 
@@ -156,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"N2", "SouthRightGEH", "0,00"},
                       {"B", "GEHUnder5", "7"}},
                      "GEH under 5 for 14 of 14 counted movements (100.0 %): meets the 85 % aim"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST(StartOptions, SplitAndTurnWeightsTogetherAreRefused)
 {
