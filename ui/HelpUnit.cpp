@@ -215,6 +215,12 @@ void THelpForm::showEvent(QShowEvent* event)
         FitHelpText();
     }
     CentreOnScreen(this);
+    // Showing a dialog hands its last focus widget a focus-in of its own,
+    // outside Qt's focus bookkeeping: had the help text the focus last time,
+    // it would turn its caret on and, never told of the move to the Info
+    // group, keep it. The window is not active yet, so this only makes the
+    // Info group the one that gets it.
+    GroupBox2->setFocus();
     m_activatePending = true;
     QDialog::showEvent(event);
 }

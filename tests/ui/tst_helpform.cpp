@@ -263,6 +263,45 @@ private slots:
         QVERIFY(opened != plain);
     }
 
+    void reopenedAfterTheHelpTextHadTheFocus()
+    {
+        // Tab, Tab from the Info group reaches the help text and its caret;
+        // Esc closes. The next showing starts on the Info group alone: the
+        // help text looks as it did on the first showing, with no caret.
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const auto restore =
+            qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        ModalWatcher watcher;
+        auto* memo = Child<QPlainTextEdit>("Memo1");
+        auto* info = Child<QGroupBox>("GroupBox2");
+        const auto onInfo = [&] { return QApplication::focusWidget() == info; };
+        QImage first, withCaret, reopened;
+        QWidget* tabbedTo = nullptr;
+        watcher.Expect([&](QWidget*) {
+            QVERIFY(QTest::qWaitFor(onInfo));
+            first = OnScreen(memo);
+            for (int i = 0; i < 2; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            tabbedTo = QApplication::focusWidget();
+            withCaret = OnScreen(memo);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        watcher.Expect([&](QWidget* modal) {
+            QVERIFY(QTest::qWaitFor(onInfo));
+            reopened = OnScreen(memo);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        auto* helpButton = m_main->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+        helpButton->click();
+        helpButton->click();
+        QCOMPARE(watcher.HandlersLeft(), 0);
+        QCOMPARE(tabbedTo, static_cast<QWidget*>(memo));
+        QVERIFY(!first.isNull());
+        QVERIFY(withCaret != first); // the caret shows on the screen
+        QCOMPARE(reopened, first);
+    }
+
     void enterOrSpacePressesOk_data()
     {
         QTest::addColumn<int>("key");
