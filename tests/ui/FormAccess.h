@@ -14,15 +14,13 @@
 #include <memory>
 
 #include "Controls.h"
+#include "CrossroadsLayout.h"
 #include "HoofdUnit.h"
 #include "stromarix/volume_sheet.h"
 
 // The fields in cell order, then the difference labels in cell order.
-inline constexpr std::array<const char*, stromarix::kCellCount> kWidgetOfCell{
-    "Edit1",   "Edit2",  "Edit3",   "Edit4",  "Edit113", "Edit5",   "Edit6",
-    "Edit7",   "Edit8",  "Edit118", "Edit9",  "Edit10",  "Edit11",  "Edit12",
-    "Edit103", "Edit13", "Edit14",  "Edit15", "Edit16",  "Edit110", "Label14",
-    "Label15", "Label8", "Label20", "Label4", "Label5",  "Label19", "Label9"};
+inline constexpr std::array<const char*, stromarix::kCellCount> kWidgetOfCell =
+    layout::WidgetsByCell();
 
 // What is typed into one field.
 struct Entry {

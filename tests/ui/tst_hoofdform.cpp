@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,7 @@ private slots:
         QCOMPARE(ApplicationTitle(), QStringLiteral("Stromarix"));
         QCOMPARE(ProgramName(), QStringLiteral("Stromarix"));
         QCOMPARE(QApplication::focusWidget(), Field("Edit1"));
-        QCOMPARE(m_form->size(), QSize(480, 351));
+        QCOMPARE(m_form->size(), layout::kClient);
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -79,75 +80,196 @@ private slots:
             QVERIFY(Button(b)->isEnabled());
             QVERIFY(!Button(b)->isDefault());
             QVERIFY(!Button(b)->autoDefault());
-            QCOMPARE(Button(b)->size(), QSize(85, 25));
         }
-        QCOMPARE(Button("BitBtn3")->text(), QStringLiteral("&Toedelen"));
-        QCOMPARE(Button("BitBtn4")->text(), QStringLiteral("&Kalibreren"));
-        QCOMPARE(Button("BitBtn2")->text(), QStringLiteral("&Help"));
-        QCOMPARE(Button("BitBtn1")->text(), QStringLiteral("&Sluiten"));
+    }
+
+    void window()
+    {
+        // The road surface lies in the outer panel, which lies in the window.
+        QCOMPARE(m_form->palette().color(QPalette::Window), QColor(layout::kSilver));
+        QWidget* outer = m_form->findChild<QWidget*>(QStringLiteral("Panel1"));
+        QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
+        QVERIFY(outer && road);
+        QCOMPARE(outer->parentWidget(), m_form.get());
+        QCOMPARE(outer->geometry(), layout::kOuterPanel);
+        QCOMPARE(road->parentWidget(), outer);
+        QCOMPARE(road->geometry(), layout::kRoad);
     }
 
     void fields_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("cell");
-        QTest::addColumn<QPoint>("topLeft");
-        QTest::addColumn<bool>("white");
+        QTest::addColumn<int>("row");
         QTest::addColumn<QString>("accessibleName");
-        const struct {
-            const char* name;
-            Cell cell;
-            QPoint at;
-            bool white;
-            const char* accessible;
-        } rows[] = {
-            {"Edit1", Cell::EastIn, {405, 120}, true, "Oost in"},
-            {"Edit2", Cell::EastRight, {360, 95}, false, "Oost rechtsaf"},
-            {"Edit3", Cell::EastStraight, {360, 120}, false, "Oost rechtdoor"},
-            {"Edit4", Cell::EastLeft, {360, 145}, false, "Oost linksaf"},
-            {"Edit113", Cell::EastOut, {405, 180}, true, "Oost uit"},
-            {"Edit5", Cell::SouthIn, {235, 260}, true, "Zuid in"},
-            {"Edit6", Cell::SouthRight, {280, 235}, false, "Zuid rechtsaf"},
-            {"Edit7", Cell::SouthStraight, {235, 235}, false, "Zuid rechtdoor"},
-            {"Edit8", Cell::SouthLeft, {190, 235}, false, "Zuid linksaf"},
-            {"Edit118", Cell::SouthOut, {140, 260}, true, "Zuid uit"},
-            {"Edit9", Cell::WestIn, {20, 155}, true, "West in"},
-            {"Edit10", Cell::WestRight, {65, 180}, false, "West rechtsaf"},
-            {"Edit11", Cell::WestStraight, {65, 155}, false, "West rechtdoor"},
-            {"Edit12", Cell::WestLeft, {65, 130}, false, "West linksaf"},
-            {"Edit103", Cell::WestOut, {20, 95}, true, "West uit"},
-            {"Edit13", Cell::NorthIn, {185, 20}, true, "Noord in"},
-            {"Edit14", Cell::NorthRight, {140, 45}, false, "Noord rechtsaf"},
-            {"Edit15", Cell::NorthStraight, {185, 45}, false, "Noord rechtdoor"},
-            {"Edit16", Cell::NorthLeft, {230, 45}, false, "Noord linksaf"},
-            {"Edit110", Cell::NorthOut, {280, 20}, true, "Noord uit"},
-        };
-        for (const auto& r : rows)
-            QTest::newRow(r.name) << QString::fromLatin1(r.name) << index(r.cell) << r.at << r.white
-                                  << QString::fromUtf8(r.accessible);
+        // The names a screen reader gives, in the order of the field table.
+        const std::array<const char*, kVolumeCellCount> accessible{
+            "Oost in",  "Oost rechtsaf",  "Oost rechtdoor",  "Oost linksaf",  "Oost uit",
+            "Zuid in",  "Zuid rechtsaf",  "Zuid rechtdoor",  "Zuid linksaf",  "Zuid uit",
+            "West in",  "West rechtsaf",  "West rechtdoor",  "West linksaf",  "West uit",
+            "Noord in", "Noord rechtsaf", "Noord rechtdoor", "Noord linksaf", "Noord uit"};
+        for (std::size_t i = 0; i < layout::kFields.size(); ++i)
+            QTest::newRow(layout::kFields[i].name)
+                << static_cast<int>(i) << QString::fromUtf8(accessible[i]);
     }
     void fields()
     {
-        QFETCH(QString, name);
-        QFETCH(int, cell);
-        QFETCH(QPoint, topLeft);
-        QFETCH(bool, white);
+        QFETCH(int, row);
         QFETCH(QString, accessibleName);
-        QLineEdit* edit = Field(qPrintable(name));
-        QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
-        // Positions are on the road surface, which lies at 5 + 2 in the window.
-        QCOMPARE(edit->parentWidget(), road);
-        QCOMPARE(road->mapTo(m_form.get(), QPoint(0, 0)), QPoint(7, 7));
-        QCOMPARE(edit->geometry(), QRect(topLeft, QSize(41, 21)));
+        const layout::Field& f = layout::kFields[static_cast<std::size_t>(row)];
+        QLineEdit* edit = Field(f.name);
+        QCOMPARE(edit->parentWidget(), m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
+        QCOMPARE(edit->geometry(), QRect(f.topLeft, layout::kFieldSize));
         QCOMPARE(edit->accessibleName(), accessibleName);
         const QColor base = edit->palette().color(QPalette::Base);
-        QCOMPARE(base, white ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button));
+        QCOMPARE(base, f.white ? QColor(layout::kWhite)
+                               : QApplication::palette().color(QPalette::Button));
 
         // What the user types reaches its cell at once, and no other cell.
-        Type(qPrintable(name), QStringLiteral("7x"));
+        Type(f.name, QStringLiteral("7x"));
         for (int c = 0; c < kVolumeCellCount; ++c)
             QCOMPARE(QString::fromStdString(m_form->Sheet().Text(cellAt(c))),
-                     c == cell ? QStringLiteral("7x") : QStringLiteral("0"));
+                     cellAt(c) == f.cell ? QStringLiteral("7x") : QStringLiteral("0"));
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < layout::kLabels.size(); ++i)
+            QTest::newRow(layout::kLabels[i].name) << static_cast<int>(i);
+    }
+    void labels()
+    {
+        QFETCH(int, row);
+        const layout::Label& l = layout::kLabels[static_cast<std::size_t>(row)];
+        TLabel* label = Label(l.name);
+        QCOMPARE(label->parentWidget(), m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
+        QCOMPARE(label->pos(), l.topLeft);
+        QCOMPARE(label->text(), l.text ? QString::fromUtf8(l.text) : QStringLiteral("0"));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(l.colour));
+        QCOMPARE(label->font().pixelSize(), l.pixels);
+        QCOMPARE(label->font().underline(), l.underlined);
+        QCOMPARE(label->autoFillBackground(), l.onGreen);
+        if (l.onGreen)
+            QCOMPARE(label->palette().color(QPalette::Window), QColor(layout::kGreen));
+    }
+
+    void differenceLabels_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("accessibleName");
+        const std::array<const char*, 8> accessible{
+            "Verschil oost in", "Verschil oost uit", "Verschil zuid in",  "Verschil zuid uit",
+            "Verschil west in", "Verschil west uit", "Verschil noord in", "Verschil noord uit"};
+        for (std::size_t i = 0; i < layout::kLabels.size(); ++i) {
+            const layout::Label& l = layout::kLabels[i];
+            if (!l.text)
+                QTest::newRow(l.name)
+                    << static_cast<int>(i)
+                    << QString::fromUtf8(
+                           accessible[static_cast<std::size_t>(index(l.cell) - kVolumeCellCount)]);
+        }
+    }
+    void differenceLabels()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, accessibleName);
+        const layout::Label& l = layout::kLabels[static_cast<std::size_t>(row)];
+        TLabel* label = Label(l.name);
+        QCOMPARE(label->accessibleName(), accessibleName);
+        // A right-aligned label grows to the left, the others to the right.
+        const QRect before = label->geometry();
+        label->SetCaption(QStringLiteral("-2147483648"));
+        const QRect after = label->geometry();
+        QVERIFY(after.width() > before.width());
+        if (l.rightAligned)
+            QCOMPARE(after.right(), before.right());
+        else
+            QCOMPARE(after.left(), before.left());
+        QVERIFY(label->parentWidget()->rect().contains(after));
+        QVERIFY(after.width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        // The window shows its cell there.
+        QCOMPARE(kWidgetOfCell[static_cast<std::size_t>(index(l.cell))], l.name);
+    }
+
+    void arrows_data()
+    {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < layout::kArrows.size(); ++i)
+            QTest::newRow(layout::kArrows[i].beside) << static_cast<int>(i);
+    }
+    void arrows()
+    {
+        QFETCH(int, row);
+        const layout::Arrow& a = layout::kArrows[static_cast<std::size_t>(row)];
+        QList<TArrowImage*> there;
+        for (TArrowImage* image : m_form->findChildren<TArrowImage*>())
+            if (image->pos() == a.topLeft)
+                there.append(image);
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(there.front()->size(), QSize(16, 16));
+        QCOMPARE(there.front()->Arrow(), a.direction);
+        QCOMPARE(there.front()->parentWidget(), Field(a.beside)->parentWidget());
+        QCOMPARE(m_form->findChildren<TArrowImage*>().size(), qsizetype(layout::kArrows.size()));
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < layout::kButtons.size(); ++i)
+            QTest::newRow(layout::kButtons[i].name) << static_cast<int>(i);
+    }
+    void buttons()
+    {
+        QFETCH(int, row);
+        const layout::Button& b = layout::kButtons[static_cast<std::size_t>(row)];
+        QPushButton* button = Button(b.name);
+        QCOMPARE(button->parentWidget(), m_form.get());
+        QCOMPARE(button->geometry(), QRect(b.topLeft, layout::kButtonSize));
+        QCOMPARE(button->text(), QString::fromUtf8(b.caption));
+        QVERIFY(!button->icon().isNull());
+    }
+
+    void roadSurface()
+    {
+        // The surface alone, without the controls on it: green where a
+        // corner's rectangle or circle covers a pixel's centre, grey where
+        // none does. A pixel whose centre lies within one and a half pixels
+        // of a circle's edge may show a shade between the two: the edge is
+        // shaded over a pixel, and a circle on whole pixels lies half a pixel
+        // off the centre of a box whose sides differ by an odd number.
+        QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
+        QImage image(road->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        road->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QCOMPARE(image.size(), layout::kRoad.size());
+        QStringList wrong;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                bool rectangle = false;
+                bool circle = false;
+                bool edge = false;
+                for (const layout::Corner& c : layout::kCorners) {
+                    for (const QRect& r : c.shapes)
+                        rectangle = rectangle || r.contains(x, y);
+                    const qreal d = std::min(c.circle.width(), c.circle.height());
+                    const QPointF m = QRectF(c.circle).center();
+                    const qreal r = std::hypot(centre.x() - m.x(), centre.y() - m.y());
+                    edge = edge || std::abs(r - d / 2) < 1.5;
+                    circle = circle || r < d / 2;
+                }
+                const QRgb seen = image.pixel(x, y);
+                const bool right = rectangle ? seen == layout::kGreen
+                                   : edge    ? qGreen(seen) == 128 && qRed(seen) == qBlue(seen)
+                                   : circle  ? seen == layout::kGreen
+                                             : seen == layout::kRoadGrey;
+                if (!right && wrong.size() < 10)
+                    wrong.append(QStringLiteral("%1,%2 %3")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(seen & 0xffffffu, 6, 16, QLatin1Char('0')));
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
     void fieldsAndLabelsDrawTheirText()
@@ -441,45 +563,6 @@ private slots:
         }
     }
 
-    void differenceLabels_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QPoint>("topLeft");
-        QTest::addColumn<bool>("rightAligned");
-        QTest::addColumn<QString>("accessibleName");
-        QTest::newRow("Label14") << "Label14" << QPoint(440, 105) << true << "Verschil oost in";
-        QTest::newRow("Label15") << "Label15" << QPoint(440, 165) << true << "Verschil oost uit";
-        QTest::newRow("Label8") << "Label8" << QPoint(280, 265) << false << "Verschil zuid in";
-        QTest::newRow("Label20") << "Label20" << QPoint(140, 245) << false << "Verschil zuid uit";
-        QTest::newRow("Label4") << "Label4" << QPoint(20, 180) << false << "Verschil west in";
-        QTest::newRow("Label5") << "Label5" << QPoint(20, 120) << false << "Verschil west uit";
-        QTest::newRow("Label19") << "Label19" << QPoint(175, 25) << true << "Verschil noord in";
-        QTest::newRow("Label9") << "Label9" << QPoint(315, 45) << true << "Verschil noord uit";
-    }
-    void differenceLabels()
-    {
-        QFETCH(QString, name);
-        QFETCH(QPoint, topLeft);
-        QFETCH(bool, rightAligned);
-        QFETCH(QString, accessibleName);
-        TLabel* label = Label(qPrintable(name));
-        QCOMPARE(label->pos(), topLeft);
-        QCOMPARE(label->accessibleName(), accessibleName);
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
-        QCOMPARE(label->font().pixelSize(), 12);
-        // A right-aligned label grows to the left, the others to the right.
-        const QRect before = label->geometry();
-        label->SetCaption(QStringLiteral("-2147483648"));
-        const QRect after = label->geometry();
-        QVERIFY(after.width() > before.width());
-        if (rightAligned)
-            QCOMPARE(after.right(), before.right());
-        else
-            QCOMPARE(after.left(), before.left());
-        QVERIFY(label->parentWidget()->rect().contains(after));
-        QVERIFY(after.width() >= label->fontMetrics().horizontalAdvance(label->text()));
-    }
-
     void textsFit()
     {
         // Every label sizes itself to its text, also to the longest texts it
@@ -739,16 +822,26 @@ private slots:
 
     void keyboardOrder()
     {
-        QCOMPARE(QApplication::focusWidget(), Field("Edit1"));
-        QStringList visited;
-        for (int i = 0; i < 24; ++i) {
+        // The fields by their keyboard order, then the buttons by theirs.
+        std::vector<std::pair<int, QString>> fields, buttons;
+        for (const layout::Field& f : layout::kFields)
+            fields.emplace_back(f.keyboardOrder, QString::fromLatin1(f.name));
+        for (const layout::Button& b : layout::kButtons)
+            buttons.emplace_back(b.keyboardOrder, QString::fromLatin1(b.name));
+        std::sort(fields.begin(), fields.end());
+        std::sort(buttons.begin(), buttons.end());
+        QStringList expected;
+        for (const auto& f : fields)
+            expected.append(f.second);
+        for (const auto& b : buttons)
+            expected.append(b.second);
+        expected.append(expected.front()); // and round again
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected.front());
+        QStringList visited{expected.front()};
+        for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited.append(QApplication::focusWidget()->objectName());
         }
-        const QStringList expected{"Edit2",   "Edit3",   "Edit4",   "Edit113", "Edit5",   "Edit6",
-                                   "Edit7",   "Edit8",   "Edit118", "Edit9",   "Edit10",  "Edit11",
-                                   "Edit12",  "Edit103", "Edit13",  "Edit14",  "Edit15",  "Edit16",
-                                   "Edit110", "BitBtn3", "BitBtn4", "BitBtn2", "BitBtn1", "Edit1"};
         QCOMPARE(visited, expected);
         // The actions move the focus to the road surface, out of every field.
         Button("BitBtn3")->click();
