@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -314,9 +315,27 @@ TRoadPanel::TRoadPanel(std::span<const TGreenShape> shapes, QWidget* parent)
     : QWidget(parent), m_shapes(shapes)
 {}
 
-void TRoadPanel::paintEvent(QPaintEvent*)
+void TRoadPanel::paintEvent(QPaintEvent* event)
 {
+    // Drawn once into a picture of its own: labels that change size during
+    // a calibration expose the surface many times a second, and the shaded
+    // circles cost far more than copying their pixels.
+    const qreal ratio = devicePixelRatioF();
+    if (m_surface.isNull() || m_surface.deviceIndependentSize() != QSizeF(size()) ||
+        m_surface.devicePixelRatio() != ratio) {
+        m_surface = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_surface.setDevicePixelRatio(ratio);
+        QPainter painter(&m_surface);
+        PaintSurface(painter);
+    }
     QPainter painter(this);
+    for (const QRect& r : event->region())
+        painter.drawPixmap(r, m_surface,
+                           QRectF(QRectF(r).topLeft() * ratio, QSizeF(r.size()) * ratio));
+}
+
+void TRoadPanel::PaintSurface(QPainter& painter) const
+{
     painter.fillRect(rect(), kRoad);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kGreen);

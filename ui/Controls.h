@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 
@@ -167,7 +168,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintSurface(QPainter& painter) const;
+
     std::span<const TGreenShape> m_shapes;
+    QPixmap m_surface; // as last painted, at the widget's pixel ratio
 };
 
 } // namespace stromarix::ui

@@ -30,11 +30,19 @@ constexpr auto kWebAddressCodes = Codes("https://www.stromarix.example");
 
 // One frame of a 60 Hz screen: a calibration paints at most this often.
 constexpr qint64 kFrameNs = 16'000'000;
+// The fields and difference labels take their cells at most this often, the
+// pass counter at every frame: twenty fields and labels cost a millisecond
+// to lay out and paint, and numbers that change faster than twenty times a
+// second cannot be read anyway.
+constexpr qint64 kCellsNs = 50'000'000;
 // How often a calibration lets Qt handle events. A look at the event queue
 // costs about as much as a whole pass, and a calibration yields four times a
-// pass; the clock costs next to nothing, and a millisecond is far below what
-// anyone notices.
+// pass; a millisecond is far below what anyone notices.
 constexpr qint64 kEventSliceNs = 1'000'000;
+// The clock is read at every fourth yield, once a pass: a read costs a tenth
+// of a pass, and a pass, with the share of the cycle watch's replay that may
+// follow it, stays below a slice.
+constexpr int kYieldsPerClockRead = 4;
 
 QString& ProgramNameStore()
 {
@@ -279,6 +287,11 @@ void THoofdForm::ShowChangedCells()
         changed &= changed - 1;
         ShowCell(i);
     }
+    ShowPassNumber();
+}
+
+void THoofdForm::ShowPassNumber()
+{
     if (std::exchange(m_passUnshown, false))
         Label21->SetCaption(QStringLiteral("Iteratie %1").arg(m_pass));
 }
@@ -307,17 +320,27 @@ void THoofdForm::ShowPass(std::int32_t pass)
 
 bool THoofdForm::CalibrationYield()
 {
+    if (--m_yieldsToClockRead > 0)
+        return true;
+    m_yieldsToClockRead = kYieldsPerClockRead;
     const qint64 now = m_clock.nsecsElapsed();
     if (now - m_lastEvents < kEventSliceNs)
         return true;
-    // The fields and labels take their texts once per screen frame, and so
-    // paint at most that often; laying out and painting every changed text
-    // at every yield cost many times the calculation itself. Painting itself
-    // stays on: a paint request that reaches Qt while a window's painting is
-    // off is dropped, its dirty region kept, and no other is posted while
-    // that is pending, so the window could stop painting for good.
+    // The pass counter takes its text once per screen frame, the fields and
+    // labels less often, and so paint at most that often; laying out and
+    // painting every changed text at every yield cost many times the
+    // calculation itself. Painting itself stays on: a paint request that
+    // reaches Qt while a window's painting is off is dropped, its dirty
+    // region kept, and no other is posted while that is pending, so the
+    // window could stop painting for good.
     if (now - m_lastFrame >= kFrameNs) {
-        ShowChangedCells();
+        if (now - m_lastCells >= kCellsNs) {
+            ShowChangedCells();
+            m_lastCells = now;
+        } else {
+            ShowFocusedCell();
+            ShowPassNumber();
+        }
         // Painted now, as the sheet stands, not at some later chance.
         QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
         m_lastFrame = now;
@@ -389,8 +412,10 @@ void THoofdForm::BitBtn4Click()
     CalibrationResult result;
     // The first chance for events comes after one slice, and shows the cells.
     m_clock.start();
+    m_yieldsToClockRead = kYieldsPerClockRead;
     m_lastEvents = 0;
     m_lastFrame = -kFrameNs;
+    m_lastCells = -kCellsNs;
     const std::optional<QString> error =
         RunCaught([&] { result = Calibrate(m_sheet, hooks, m_maxPasses); });
 

@@ -75,6 +75,8 @@ private:
     void ShowChangedCells();
     // Only the field with the keyboard focus, if its cell changed.
     void ShowFocusedCell();
+    // "Iteratie n", if n changed.
+    void ShowPassNumber();
     void ShowPass(std::int32_t pass);
     bool CalibrationYield();
     void ShowCalibrationEnd(const CalibrationResult& result);
@@ -111,11 +113,14 @@ private:
     // The pass the calibration is in, shown at the next frame.
     std::int32_t m_pass = 0;
     bool m_passUnshown = false;
-    // During a calibration: when events were last handled and when the
-    // fields and labels last took their texts, in nanoseconds of m_clock.
+    // During a calibration: when events were last handled, when the window
+    // was last painted and when the fields and labels last took their texts,
+    // in nanoseconds of m_clock; and the yields left until the next look.
     QElapsedTimer m_clock;
+    int m_yieldsToClockRead = 0;
     qint64 m_lastEvents = 0;
     qint64 m_lastFrame = 0;
+    qint64 m_lastCells = 0;
 };
 
 } // namespace stromarix::ui
