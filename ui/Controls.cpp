@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -97,6 +99,41 @@ void CentreOnScreen(QWidget* window)
     window->setGeometry(box);
 }
 
+bool ShowsWhole(const QWidget* control, const QRect& box)
+{
+    const QWidget* parent = control->parentWidget();
+    if (!parent)
+        return true;
+    const QRect inParent = box.translated(control->pos());
+    QRegion shown = QRegion(inParent) & parent->rect();
+    // Children are stacked in the order of the parent's list, last on top.
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(control)) + 1; i < siblings.size();
+         ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+        if (sibling && !sibling->isWindow() && sibling->isVisibleTo(parent))
+            shown -= sibling->geometry();
+    }
+    return shown == QRegion(inParent);
+}
+
+namespace {
+
+// Shows the whole text in a tooltip, or none if the control shows it all.
+bool ToolTipForCutText(QWidget* control, QEvent* event, const QString& text, bool whole)
+{
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (whole || text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, control);
+    }
+    return true;
+}
+
+} // namespace
+
 TLabel::TLabel(const QString& text, const QPoint& topLeft, bool rightAligned, const QFont& font,
                QWidget* parent)
     : QLabel(text, parent), m_rightAligned(rightAligned), m_firstText(text)
@@ -121,8 +158,36 @@ void TLabel::SetCaption(const QString& text)
         FitToText();
 }
 
+void TLabel::SetBackdropOverFields(bool on)
+{
+    m_backdropOverFields = on;
+    update();
+}
+
+void TLabel::paintEvent(QPaintEvent* event)
+{
+    if (m_backdropOverFields && parentWidget()) {
+        QRegion backdrop;
+        for (const QObject* child : parentWidget()->children()) {
+            if (child == this)
+                break; // the ones above this label cover it anyway
+            const auto* field = qobject_cast<const QLineEdit*>(child);
+            if (field && field->isVisibleTo(parentWidget()))
+                backdrop += field->geometry().intersected(geometry()).translated(-pos());
+        }
+        if (!backdrop.isEmpty()) {
+            QPainter painter(this);
+            painter.setClipRegion(backdrop);
+            painter.fillRect(rect(), palette().color(QPalette::Window));
+        }
+    }
+    QLabel::paintEvent(event);
+}
+
 bool TLabel::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip)
+        return ToolTipForCutText(this, event, text(), ShowsWhole(this, rect()));
     if (event->type() == QEvent::Show && !m_fitted) {
         // A right-aligned label's right edge is where its first text ends,
         // whatever it holds by now.
@@ -170,6 +235,32 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
     // left is the program writing the field.
     connect(this, &QLineEdit::textEdited, this, [this] { m_userEdit = true; });
     connect(this, &QLineEdit::textChanged, this, &TEdit::TextChanged);
+}
+
+QRect TEdit::TextBox() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect box = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    box = box.marginsRemoved(textMargins());
+    // The line edit's own margin on either side of the text.
+    box.adjust(2, 0, -2, 0);
+    const int width = fontMetrics().horizontalAdvance(displayText());
+    if (width < box.width())
+        box.setWidth(width);
+    return box;
+}
+
+bool TEdit::TextFits() const
+{
+    return fontMetrics().horizontalAdvance(displayText()) <= TextBox().width();
+}
+
+bool TEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return ToolTipForCutText(this, event, text(), TextFits() && ShowsWhole(this, TextBox()));
+    return QLineEdit::event(event);
 }
 
 void TEdit::TextChanged()
@@ -305,12 +396,6 @@ void TIconImage::mouseDoubleClickEvent(QMouseEvent* event)
     QWidget::mouseDoubleClickEvent(event);
 }
 
-namespace {
-
-const QColor kRoad(128, 128, 128);
-
-} // namespace
-
 TRoadPanel::TRoadPanel(std::span<const TGreenShape> shapes, QWidget* parent)
     : QWidget(parent), m_shapes(shapes)
 {}
@@ -336,7 +421,7 @@ void TRoadPanel::paintEvent(QPaintEvent* event)
 
 void TRoadPanel::PaintSurface(QPainter& painter) const
 {
-    painter.fillRect(rect(), kRoad);
+    painter.fillRect(rect(), kRoadGrey);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kGreen);
     for (const TGreenShape& s : m_shapes) {

@@ -24,6 +24,8 @@ namespace stromarix::ui {
 // The green of the grass corners, also behind the pass counter and the web
 // address.
 inline const QColor kGreen(0, 128, 0);
+// The road surface's grey.
+inline const QColor kRoadGrey(128, 128, 128);
 
 // "MS Sans Serif" (on Windows its TrueType twin) where it exists, otherwise
 // the system's sans-serif at the same pixel size, or else an installed face
@@ -37,8 +39,13 @@ bool DrawsPlainText(const QString& family, int pixelSize);
 // Centres a top-level window's client area on the screen it is on.
 void CentreOnScreen(QWidget* window);
 
+// True if every pixel of box (in the control's coordinates) shows: inside
+// the control's parent and under none of the siblings stacked above it.
+bool ShowsWhole(const QWidget* control, const QRect& box);
+
 // A label that sizes itself to its text. A right-aligned label keeps its
-// right edge and grows to the left. Reports clicks and double clicks.
+// right edge and grows to the left. Reports clicks and double clicks. Where
+// its text does not show whole, hovering shows it in a tooltip.
 class TLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -47,12 +54,17 @@ public:
 
     void SetCaption(const QString& text);
     bool RightAligned() const noexcept { return m_rightAligned; }
+    // Stacked above edit fields, the label fills the part of its box that
+    // covers one with its palette's window colour, so that its text stays
+    // readable there.
+    void SetBackdropOverFields(bool on);
 
 signals:
     void clicked();
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -61,6 +73,7 @@ private:
     void FitToText();
 
     bool m_rightAligned;
+    bool m_backdropOverFields = false;
     int m_rightEdge = 0;
     QString m_firstText; // until first shown
     bool m_fitted = false;
@@ -69,13 +82,21 @@ private:
 // A single-line field that behaves as a Windows edit field: whenever it does
 // not have the focus it shows the start of its text, and taking the focus by
 // any means (start-up, Tab, a click, the program) selects the whole text, so
-// that typing replaces it.
+// that typing replaces it. Where its text does not show whole (too long for
+// the field, or partly under a control stacked above it), hovering shows it
+// in a tooltip.
 class TEdit final : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
 
+    // Where the text lies, as far as the field shows it, and whether the
+    // field has room for all of it.
+    QRect TextBox() const;
+    bool TextFits() const;
+
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -129,7 +129,8 @@ THoofdForm::~THoofdForm() = default;
 void THoofdForm::CreateControls()
 {
     // The order of creation is the order of stacking: pictures and labels
-    // first, so that the fields lie on top of them.
+    // first, so that the fields lie on top of them; the difference labels
+    // are raised above the fields at the end.
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(kPanel1);
@@ -165,6 +166,12 @@ void THoofdForm::CreateControls()
                                   kYellow, labelFont);
         label->setAccessibleName(
             DiffAccessibleName(cellAt(kVolumeCellCount + static_cast<int>(i))));
+        // A long difference reaches over the fields beside it; there it is
+        // shown on the road's grey.
+        QPalette road = label->palette();
+        road.setColor(QPalette::Window, kRoadGrey);
+        label->setPalette(road);
+        label->SetBackdropOverFields(true);
         this->*row.member = label;
         m_diffLabels[i] = label;
     }
@@ -204,6 +211,10 @@ void THoofdForm::CreateControls()
         this->*row.member = edit;
         m_fields[i] = edit;
     }
+
+    // A difference too long for its place is read whole, over the fields.
+    for (TLabel* label : m_diffLabels)
+        label->raise();
 
     for (const ButtonRow& row : kButtons) {
         auto* button =

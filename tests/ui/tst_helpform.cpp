@@ -20,6 +20,7 @@
 #include "HelpUnit.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
+#include "OnScreen.h"
 #include "UrlCatcher.h"
 
 using namespace stromarix::ui;
@@ -53,19 +54,6 @@ const QStringList kHelpLines{
     "Kijk op onze internetpagina voor meer verkeerskundige ",
     "software.",
 };
-
-// The part of the screen a control covers, as the window system shows it:
-// not a fresh rendering, so a control that was not repainted keeps its old
-// look here.
-QImage OnScreen(QWidget* control)
-{
-    QTest::qWait(50); // painting and the window system catch up
-    const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
-    return control->screen()
-        ->grabWindow(control->window()->winId(), at.x(), at.y(), control->width(),
-                     control->height())
-        .toImage();
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "FormAccess.h"
 #include "HoofdUnit.h"
 #include "ModalWatcher.h"
+#include "OnScreen.h"
 #include "UrlCatcher.h"
 #include "stromarix/calculation.h"
 
@@ -561,6 +563,122 @@ private slots:
             QVERIFY(twin);
             QCOMPARE(twin->geometry(), label->geometry());
         }
+    }
+
+    void differenceLabelsShowWhole()
+    {
+        // The longest differences reach over the fields beside them. Each
+        // label is drawn above them: on the screen, every pixel that its text
+        // colours fully yellow when the label is drawn alone on the road is
+        // yellow, and no other; and where it covers a field, what is road
+        // around its text when drawn alone is road there too, not the
+        // field's white or grey, on which yellow is hard to read.
+        for (const layout::Label& l : layout::kLabels)
+            if (!l.text)
+                Label(l.name)->SetCaption(QStringLiteral("-2147483648"));
+        const QRgb yellow = layout::kYellow;
+        QStringList cut;
+        int overFields = 0;
+        for (const layout::Label& l : layout::kLabels) {
+            if (l.text)
+                continue;
+            TLabel* label = Label(l.name);
+            QRegion fields;
+            for (QLineEdit* field : m_form->findChildren<QLineEdit*>())
+                fields +=
+                    field->geometry().intersected(label->geometry()).translated(-label->pos());
+            overFields += fields.isEmpty() ? 0 : 1;
+            QImage alone(label->size(), QImage::Format_RGB32);
+            alone.fill(layout::kRoadGrey);
+            label->render(&alone, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QImage shown = OnScreen(label).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), alone.size());
+            int textPixels = 0;
+            int wrong = 0;
+            for (int y = 0; y < alone.height(); ++y) {
+                for (int x = 0; x < alone.width(); ++x) {
+                    const QRgb drawn = alone.pixel(x, y);
+                    const bool text = drawn == yellow;
+                    textPixels += text ? 1 : 0;
+                    const bool road = drawn == layout::kRoadGrey && fields.contains(QPoint(x, y));
+                    if (text != (shown.pixel(x, y) == yellow) ||
+                        (road && shown.pixel(x, y) != drawn))
+                        ++wrong;
+                }
+            }
+            QVERIFY2(textPixels > 20, l.name);
+            if (wrong > 0)
+                cut.append(QStringLiteral("%1: %2 pixels").arg(l.name).arg(wrong));
+        }
+        QVERIFY(overFields >= 4); // the case this is about
+        QCOMPARE(cut, QStringList());
+    }
+
+    void toolTipsForCutText_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // control=text, in order
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("toolTip"); // empty: none
+        QTest::newRow("five digits fit") << QStringList{"Edit1=12345"} << "Edit1"
+                                         << "";
+        QTest::newRow("a daily total does not") << QStringList{"Edit1=1234567"} << "Edit1"
+                                                << "1234567";
+        QTest::newRow("a negative movement does not") << QStringList{"Edit16=-123456"} << "Edit16"
+                                                      << "-123456";
+        QTest::newRow("a field's number under a difference")
+            << QStringList{"Edit16=12", "Label9=-2147483648"} << "Edit16"
+            << "12";
+        QTest::newRow("a field's right end under a difference")
+            << QStringList{"Edit2=12", "Label14=-1234567"} << "Edit2"
+            << "";
+        QTest::newRow("a difference above the fields")
+            << QStringList{"Label9=-2147483648"} << "Label9"
+            << "";
+        QTest::newRow("a short difference") << QStringList{} << "Label9"
+                                            << "";
+    }
+    void toolTipsForCutText()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, control);
+        QFETCH(QString, toolTip);
+        for (const QString& t : texts) {
+            const QStringList parts = t.split(QLatin1Char('='));
+            if (parts[0].startsWith(QLatin1String("Edit")))
+                Field(qPrintable(parts[0]))->setText(parts[1]);
+            else
+                Label(qPrintable(parts[0]))->SetCaption(parts[1]);
+        }
+        QTRY_VERIFY(!QToolTip::isVisible()); // an earlier one has gone
+        auto* widget = m_form->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        const QPoint at = widget->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &hover);
+        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        QCOMPARE(shown, toolTip);
+    }
+
+    void labelCutByItsParent()
+    {
+        // A label whose parent cuts it off shows its text in a tooltip.
+        QWidget parent;
+        parent.resize(40, 20);
+        auto* label =
+            new TLabel(QStringLiteral("in"), QPoint(2, 2), false, m_form->font(), &parent);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QStringList shown;
+        for (const QString& text : {QStringLiteral("in"), QStringLiteral("-2147483648")}) {
+            label->SetCaption(text);
+            QTRY_VERIFY(!QToolTip::isVisible());
+            QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(label, &hover);
+            shown.append(QToolTip::isVisible() ? QToolTip::text() : QString());
+            QToolTip::hideText();
+        }
+        QCOMPARE(shown, (QStringList{QString(), QStringLiteral("-2147483648")}));
     }
 
     void textsFit()
