@@ -79,6 +79,14 @@ for f in /usr/bin/stromarix /usr/bin/stromarix-batch \
     [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 
+# The package's copyright file is the source's, which states LICENSE's terms
+# (the licence_stated_in_copyright test holds the two together).
+here=$(cd "$(dirname "$0")" && pwd)
+cmp /usr/share/doc/stromarix/copyright "$here/../../packaging/copyright" ||
+    { echo "the installed copyright file is not packaging/copyright"; exit 1; }
+grep -q "^License: Expat$" /usr/share/doc/stromarix/copyright ||
+    { echo "the installed copyright file does not give the MIT (Expat) licence"; exit 1; }
+
 desktop-file-validate /usr/share/applications/example.stromarix.Stromarix.desktop
 appstreamcli validate --no-net /usr/share/metainfo/example.stromarix.Stromarix.metainfo.xml
 
