@@ -46,7 +46,8 @@ test-asan:
 	cmake --build $(ASAN_BUILD) $(if $(JOBS),-j $(JOBS))
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure --timeout 900
 
-# The Debian package from a Release build: dist/stromarix_<version>_amd64.deb.
+# Every release file goes to dist/, with one SHA256SUMS for all of them: the
+# Debian package from a Release build, dist/stromarix_<version>_amd64.deb.
 deb:
 	./scripts/install-deps.sh deb
 	cmake --preset release -B $(RELEASE_BUILD)
@@ -54,12 +55,13 @@ deb:
 	rm -rf $(RELEASE_BUILD)/package
 	cpack -G DEB --config $(RELEASE_BUILD)/CPackConfig.cmake -B $(RELEASE_BUILD)/package
 	mkdir -p dist
+	rm -f dist/stromarix_*.deb
 	cp $(RELEASE_BUILD)/package/stromarix_*.deb dist/
-	@ls dist/stromarix_*.deb
+	./scripts/dist-sums.sh dist
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows kept in
 # ~/.cache/stromarix, run under Wine. Makes stromarix-<version>-windows-x64.zip
-# and stromarix-<version>-setup.exe in $(WIN_BUILD)/dist.
+# and stromarix-<version>-setup.exe in dist/ and renews its SHA256SUMS.
 deps-windows:
 	./scripts/install-deps.sh windows
 

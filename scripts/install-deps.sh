@@ -21,12 +21,12 @@ test)
 lintian appstream desktop-file-utils xvfb xauth chromium python3"
     ;;
 # The Windows build (make windows, make test-windows): MinGW-w64, Debian's Qt
-# host tools, Wine with its fonts, NSIS, zip and unzip (the setup check reads
-# the zip), X tools (the setup check and the start-up benchmark watch the
+# host tools, Wine with its fonts, NSIS, Python (it writes the zip) and unzip
+# (the setup check reads the zip), X tools (the setup check and the start-up benchmark watch the
 # windows); GoogleTest and CLI11 are compiled from Debian's source and headers.
 windows)
     packages="cmake ninja-build make xz-utils g++-mingw-w64-x86-64-posix qt6-base-dev-tools
-qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis zip unzip xvfb xauth x11-utils x11-apps"
+qt6-translations-l10n libgtest-dev libcli11-dev wine64 fonts-wine nsis python3 unzip xvfb xauth x11-utils x11-apps"
     ;;
 *)
     echo "usage: $0 [build|deb|test|windows]" >&2

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes <dist>/stromarix-<version>-windows-x64.zip, a portable folder, and
 # <dist>/stromarix-<version>-setup.exe, a per-user installer, from the cross-
-# built programs, and <dist>/SHA256SUMS for the two.
+# built programs, in the release folder (dist/ at the top of the checkout,
+# beside the Debian package), whose SHA256SUMS then lists them too.
 # Usage: make-dist.sh <version> <copyright year> <qt prefix> <stage dir> <dist dir> <icon>
 #                     <side picture> <program.exe>...
 # Every file is dated from SOURCE_DATE_EPOCH, or else from the checkout's last commit.
@@ -52,13 +53,16 @@ licence /usr/share/common-licenses/GPL-3 GPL-3
 licence /usr/share/doc/qt6-translations-l10n/copyright Qt-translations
 licence /usr/share/doc/gcc-mingw-w64-base/copyright GCC-runtime
 licence /usr/share/doc/mingw-w64-x86-64-dev/copyright MinGW-w64
+# Compiled into the batch program; its licence asks for its notice.
+licence /usr/share/doc/libcli11-dev/copyright CLI11
 
 # Same bytes for the same input: the release's date on every file (the setup
-# program keeps them too), sorted names. A zip holds local times: UTC here.
+# program keeps them too), sorted names, the time in UTC (make-zip.py).
 find "$folder" -exec touch -h -d @"$SOURCE_DATE_EPOCH" {} +
+# An older release's Windows files leave the folder.
+rm -f "$dist"/stromarix-*-windows-x64.zip "$dist"/stromarix-*-setup.exe
 zip=$dist/$name-windows-x64.zip
-rm -f "$zip"
-(cd "$stage" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -9 -q "$zip" -@)
+python3 "$here/make-zip.py" "$zip" "$stage" "$name"
 
 # The uninstaller removes exactly what the setup program put there.
 uninstall=$stage/uninstall-files.nsh
@@ -74,10 +78,11 @@ nsis() { makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$year" -DI
     -DPANEL="$panel" -DPROGRAM_LIST="$programs" "$@"; }
 nsis -DUNINSTALL_LIST="$uninstall" -DOUTFILE="$stage/uninstall.exe" "$here/uninstall.nsi"
 touch -d @"$SOURCE_DATE_EPOCH" "$stage/uninstall.exe"
-nsis -DFOLDER="$folder" -DUNINSTALLER="$stage/uninstall.exe" -DOUTFILE="$dist/$name-setup.exe" \
+nsis -DFOLDER="$folder" -DUNINSTALL_LIST="$uninstall" -DUNINSTALLER="$stage/uninstall.exe" \
+    -DOUTFILE="$dist/$name-setup.exe" \
     "$here/stromarix.nsi"
 touch -d @"$SOURCE_DATE_EPOCH" "$zip" "$dist/$name-setup.exe"
 
 # Nothing is signed: the sums let a user check a download (README, "Windows").
-(cd "$dist" && sha256sum "$name-windows-x64.zip" "$name-setup.exe" >SHA256SUMS)
-ls -l "$zip" "$dist/$name-setup.exe" "$dist/SHA256SUMS"
+"$root/scripts/dist-sums.sh" "$dist" >/dev/null
+ls -l "$dist"

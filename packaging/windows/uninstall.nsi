@@ -3,8 +3,10 @@
 ; It is built as a program of its own rather than by the setup program, so
 ; that it runs where it lies, without a copy in the temporary folder, and
 ; "uninstall.exe /S" returns when the work is done, with its exit status: 0,
-; or EXIT_IN_USE when a program is running. Its own file and the emptied
-; folder, which Windows keeps while it runs, go a moment after it ends.
+; or EXIT_IN_USE when a program is running. Windows keeps a running program's
+; file from being deleted, but lets it be moved: it moves itself into the
+; temporary folder, so that the program folder is gone when it returns, and
+; that copy goes a moment after it has ended.
 ; makensis -DVERSION=... -DYEAR=<copyright year> -DUNINSTALL_LIST=<file>
 ;          -DPROGRAM_LIST=<file> -DOUTFILE=<uninstall.exe> -DICON=<stromarix.ico>
 ;          -DPANEL=<side picture.bmp> uninstall.nsi
@@ -49,16 +51,14 @@ VIAddVersionKey /LANG=1043 "ProductVersion" "${VERSION}"
 LangString InUse ${LANG_DUTCH} "Stromarix is nog geopend: $R1 is in gebruik en kan niet worden \
     verwijderd.$\r$\n$\r$\nSluit Stromarix (en een lopend stromarix-batch.exe) en probeer het \
     opnieuw, of annuleer: er is dan niets veranderd."
-LangString PathTooLong ${LANG_DUTCH} "Het PATH van de gebruiker is te lang om veilig aan te \
-    passen; haal de map $R1 er zelf uit."
 
-; Whether this program's own file and folder are left to remove once it has ended.
+; This program's file, to be deleted once it has ended, or "".
 Var RemoveSelf
 
 ; Told at once, and checked again just before removing.
 Function .onInit
     StrCpy $INSTDIR $EXEDIR
-    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"
+    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)" "$INSTDIR" ""
 FunctionEnd
 
 Function ConfirmShow
@@ -66,56 +66,48 @@ Function ConfirmShow
     SendMessage $0 ${WM_SETTEXT} 0 "STR:Verwijderen"
 FunctionEnd
 
-; A running program's file cannot be deleted: a hidden command deletes this
-; one and the emptied folder as soon as this program has ended, trying again
-; every second for a minute (ping is the wait that every Windows has).
-Function RemoveSelfWhenEnded
-    ${If} $RemoveSelf == 1
-        StrCpy $RemoveSelf 0
+; Moves this program's file out of the folder (into the temporary folder,
+; on the same drive as a rule) and removes the emptied folders; a hidden
+; command deletes the moved file as soon as this program has ended, trying
+; again every second for a minute (ping is the wait that every Windows has).
+; Where the file cannot be moved, the command deletes it in place, and the
+; folders after it.
+Function MoveSelfAway
+    GetTempFileName $R0
+    Delete "$R0"
+    ClearErrors
+    Rename "$EXEPATH" "$R0"
+    ${If} ${Errors}
+        StrCpy $R0 "$EXEPATH"
+    ${Else}
+        RMDir "$INSTDIR"
+        RMDir "$LOCALAPPDATA\Programs"
+    ${EndIf}
+    StrCpy $RemoveSelf "$R0"
+FunctionEnd
+
+Function DeleteSelfWhenEnded
+    ${If} $RemoveSelf != ""
         SetOutPath "$TEMP"
         ExecShell "open" "$SYSDIR\cmd.exe" '/d /q /c for /l %i in (1,1,60) do \
-            (del /f /q "$EXEPATH" 2>nul & if exist "$EXEPATH" (ping -n 2 127.0.0.1 >nul) \
+            (del /f /q "$RemoveSelf" 2>nul & if exist "$RemoveSelf" (ping -n 2 127.0.0.1 >nul) \
             else (rd "$INSTDIR" 2>nul & rd "$LOCALAPPDATA\Programs" 2>nul & exit))' SW_HIDE
+        StrCpy $RemoveSelf ""
     ${EndIf}
 FunctionEnd
 
 Function .onGUIEnd
-    Call RemoveSelfWhenEnded
+    Call DeleteSelfWhenEnded
 FunctionEnd
 
 Section "-Remove"
-    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)"
-    Delete "$SMPROGRAMS\Stromarix.lnk"
-    ; The PATH entry the setup program added, and nothing else of the user's PATH.
-    ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "PathEntry"
-    ${If} $R1 != ""
-        Call ReadUserPath
-        StrCpy $R5 -1
-        ${If} $R4 == "long"
-            DetailPrint "$(PathTooLong)"
-            MessageBox MB_OK|MB_ICONINFORMATION "$(PathTooLong)" /SD IDOK
-        ${Else}
-            Call FindPathEntry
-        ${EndIf}
-        ${If} $R5 != -1
-            ; The entry goes with the separator before it, or after it when first.
-            ${If} $R5 > 0
-                IntOp $R5 $R5 - 1
-            ${Else}
-                IntOp $R6 $R6 + 1
-            ${EndIf}
-            StrCpy $R2 $R0 $R5
-            StrCpy $R4 $R0 "" $R6
-            StrCpy $R0 "$R2$R4"
-            Call WriteUserPath
-        ${EndIf}
-    ${EndIf}
+    !insertmacro WAIT_UNTIL_CLOSED "$(InUse)" "$INSTDIR" ""
     ; Only the files the setup program wrote: the folder may have been one
     ; the user already had.
     !include "${UNINSTALL_LIST}"
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    StrCpy $RemoveSelf 1
+    Call Unregister
+    Call MoveSelfAway
     ${If} ${Silent}
-        Call RemoveSelfWhenEnded
+        Call DeleteSelfWhenEnded
     ${EndIf}
 SectionEnd
