@@ -182,12 +182,14 @@ void THoofdForm::CreateControls()
     linkFont.setUnderline(true);
     Label3 = makeLabel("Label3", QString(), kWebAddress, false, kWhite, linkFont);
     Label3->setCursor(Qt::PointingHandCursor);
-    for (TLabel* label : {Label21, Label3}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::Window, kGreen);
-        label->setPalette(p);
-        label->setAutoFillBackground(true);
-    }
+    // The pass counter stands on the south-west corner's green and paints
+    // that green itself. The web address takes its green from the
+    // north-west corner beneath it: it is longer than the corner is wide,
+    // and a background of its own would run on over the road.
+    QPalette green = Label21->palette();
+    green.setColor(QPalette::Window, kGreen);
+    Label21->setPalette(green);
+    Label21->setAutoFillBackground(true);
 
     for (std::size_t i = 0; i < kArrows.size(); ++i) {
         auto* arrow = new TArrowImage(kArrows[i].arrow, Panel2);

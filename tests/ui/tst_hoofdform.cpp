@@ -54,6 +54,31 @@ constexpr std::array<Entry, 8> kExample{{{"Edit1", "400"},
                                          {"Edit103", "250"},
                                          {"Edit110", "250"}}};
 
+// What the road surface is at a pixel (in its coordinates): grass where a
+// corner's rectangle or circle covers the pixel's centre, road where none
+// does, and either or a shade between the two within one and a half pixels
+// of a circle's edge: the edge is shaded over a pixel, and a circle on whole
+// pixels lies half a pixel off the centre of a box whose sides differ by an
+// odd number.
+enum class Ground { Road, Grass, Edge };
+Ground GroundAt(int x, int y)
+{
+    const QPointF centre(x + 0.5, y + 0.5);
+    bool rectangle = false;
+    bool circle = false;
+    bool edge = false;
+    for (const layout::Corner& c : layout::kCorners) {
+        for (const QRect& r : c.shapes)
+            rectangle = rectangle || r.contains(x, y);
+        const qreal d = std::min(c.circle.width(), c.circle.height());
+        const QPointF m = QRectF(c.circle).center();
+        const qreal r = std::hypot(centre.x() - m.x(), centre.y() - m.y());
+        edge = edge || std::abs(r - d / 2) < 1.5;
+        circle = circle || r < d / 2;
+    }
+    return rectangle ? Ground::Grass : edge ? Ground::Edge : circle ? Ground::Grass : Ground::Road;
+}
+
 } // namespace
 
 class TestHoofdForm final : public QObject, FormAccess {
@@ -149,9 +174,6 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(l.colour));
         QCOMPARE(label->font().pixelSize(), l.pixels);
         QCOMPARE(label->font().underline(), l.underlined);
-        QCOMPARE(label->autoFillBackground(), l.onGreen);
-        if (l.onGreen)
-            QCOMPARE(label->palette().color(QPalette::Window), QColor(layout::kGreen));
     }
 
     void differenceLabels_data()
@@ -232,12 +254,7 @@ private slots:
 
     void roadSurface()
     {
-        // The surface alone, without the controls on it: green where a
-        // corner's rectangle or circle covers a pixel's centre, grey where
-        // none does. A pixel whose centre lies within one and a half pixels
-        // of a circle's edge may show a shade between the two: the edge is
-        // shaded over a pixel, and a circle on whole pixels lies half a pixel
-        // off the centre of a box whose sides differ by an odd number.
+        // The surface alone, without the controls on it.
         QWidget* road = m_form->findChild<QWidget*>(QStringLiteral("Panel2"));
         QImage image(road->size(), QImage::Format_RGB32);
         image.fill(Qt::black);
@@ -246,24 +263,19 @@ private slots:
         QStringList wrong;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const QPointF centre(x + 0.5, y + 0.5);
-                bool rectangle = false;
-                bool circle = false;
-                bool edge = false;
-                for (const layout::Corner& c : layout::kCorners) {
-                    for (const QRect& r : c.shapes)
-                        rectangle = rectangle || r.contains(x, y);
-                    const qreal d = std::min(c.circle.width(), c.circle.height());
-                    const QPointF m = QRectF(c.circle).center();
-                    const qreal r = std::hypot(centre.x() - m.x(), centre.y() - m.y());
-                    edge = edge || std::abs(r - d / 2) < 1.5;
-                    circle = circle || r < d / 2;
-                }
                 const QRgb seen = image.pixel(x, y);
-                const bool right = rectangle ? seen == layout::kGreen
-                                   : edge    ? qGreen(seen) == 128 && qRed(seen) == qBlue(seen)
-                                   : circle  ? seen == layout::kGreen
-                                             : seen == layout::kRoadGrey;
+                bool right = false;
+                switch (GroundAt(x, y)) {
+                case Ground::Grass:
+                    right = seen == layout::kGreen;
+                    break;
+                case Ground::Road:
+                    right = seen == layout::kRoadGrey;
+                    break;
+                case Ground::Edge:
+                    right = qGreen(seen) == 128 && qRed(seen) == qBlue(seen);
+                    break;
+                }
                 if (!right && wrong.size() < 10)
                     wrong.append(QStringLiteral("%1,%2 %3")
                                      .arg(x)
@@ -271,6 +283,45 @@ private slots:
                                      .arg(seen & 0xffffffu, 6, 16, QLatin1Char('0')));
             }
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    void labelsOnGreen()
+    {
+        // The pass counter and the web address are white on the green of
+        // the corners they stand on; where a text runs past its corner, the
+        // road stays road around it (white on grey, shades of grey between).
+        Label("Label21")->SetCaption(QStringLiteral("Iteratie 1000000"));
+        QStringList wrong;
+        for (const layout::Label& l : layout::kLabels) {
+            if (!l.onGreen)
+                continue;
+            TLabel* label = Label(l.name);
+            const QImage shown = OnScreen(label).convertToFormat(QImage::Format_RGB32);
+            int grass = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb seen = shown.pixel(x, y);
+                    const QPoint at = label->pos() + QPoint(x, y);
+                    const Ground ground = GroundAt(at.x(), at.y());
+                    // White over green shades to (c, 255 - (127 - ...)): red
+                    // and blue alike, green at least 128; over grey all alike.
+                    const bool onGrass = qRed(seen) == qBlue(seen) && qGreen(seen) >= 128 &&
+                                         (qGreen(seen) > qRed(seen) || seen == layout::kWhite);
+                    const bool onRoad = qRed(seen) == qGreen(seen) && qGreen(seen) == qBlue(seen);
+                    grass += seen == layout::kGreen ? 1 : 0;
+                    if ((ground == Ground::Grass && !onGrass) ||
+                        (ground == Ground::Road && !onRoad))
+                        wrong.append(QStringLiteral("%1 at %2,%3: %4")
+                                         .arg(QLatin1String(l.name))
+                                         .arg(at.x())
+                                         .arg(at.y())
+                                         .arg(seen & 0xffffffu, 6, 16, QLatin1Char('0')));
+                }
+            }
+            QVERIFY2(grass > 0, l.name);
+        }
+        wrong = wrong.mid(0, 10);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 
