@@ -223,6 +223,7 @@ void THelpForm::showEvent(QShowEvent* event)
     GroupBox2->setFocus();
     m_activatePending = true;
     QDialog::showEvent(event);
+    platform::DeclareFixedSize(this);
 }
 
 bool THelpForm::event(QEvent* event)

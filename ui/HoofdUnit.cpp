@@ -486,6 +486,7 @@ bool THoofdForm::eventFilter(QObject* watched, QEvent* event)
 void THoofdForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    platform::DeclareFixedSize(this);
     // Without a window manager (a kiosk, a test display) nobody else gives
     // the new window the keyboard, and what the user types at once would
     // miss the selected first field.

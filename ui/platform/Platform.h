@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 
 namespace stromarix::ui::platform {
@@ -36,5 +38,11 @@ QString GenericFormFamily();
 
 // The shell's part of OpenWebAddress.
 void ShellOpen(const QString& address);
+
+// Tells the window manager that a window of fixed size can be neither
+// resized nor maximized, where the window's flags and size limits do not
+// already say so: under X11 Qt offers resizing in the window's Motif hints
+// whatever its limits. Called once its native window exists.
+void DeclareFixedSize(QWidget* window);
 
 } // namespace stromarix::ui::platform

@@ -22,4 +22,10 @@ QString GenericFormFamily()
     return {};
 }
 
+void DeclareFixedSize(QWidget*)
+{
+    // Qt::MSWindowsFixedSizeDialogHint already gives the window a fixed
+    // frame (no WS_THICKFRAME), and no maximize box is asked for.
+}
+
 } // namespace stromarix::ui::platform
