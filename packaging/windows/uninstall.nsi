@@ -6,7 +6,7 @@
 ; or EXIT_IN_USE when a program is running. Windows keeps a running program's
 ; file from being deleted, but lets it be moved: it moves itself into the
 ; temporary folder, so that the program folder is gone when it returns, and
-; that copy goes a moment after it has ended.
+; the moved file goes a moment after it has ended.
 ; makensis -DVERSION=... -DYEAR=<copyright year> -DUNINSTALL_LIST=<file>
 ;          -DPROGRAM_LIST=<file> -DOUTFILE=<uninstall.exe> -DICON=<stromarix.ico>
 ;          -DPANEL=<side picture.bmp> uninstall.nsi
