@@ -24,8 +24,6 @@ std::string_view trimmed(std::string_view s) noexcept;
 // "EastRightShare" and the like.
 std::string columnName(Cell c, std::string_view suffix);
 
-inline constexpr std::array<std::string_view, 4> kArmNames{"East", "South", "West", "North"};
-
 // Where each output column takes its value from.
 struct OutputColumn {
     enum class Kind : std::uint8_t { Input, Cell, Passes, Ended, Message, Start, Geh, GehUnder5 };

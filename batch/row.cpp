@@ -133,12 +133,12 @@ void seedFromPrior(const CsvRecord& record, const Layout& layout, const RowOptio
 }
 
 // Reads one arm's shares into `shares`; a message when one does not read.
-std::string readShares(const CsvRecord& record, const Layout& layout, std::size_t arm, bool comma,
+std::string readShares(const CsvRecord& record, const Layout& layout, Arm arm, bool comma,
                        Turns& shares)
 {
-    const std::array<Cell, 3> cells = movementsFrom(kArms[arm]);
-    for (std::size_t t = 0; t < 3; ++t) {
-        const int column = layout.shareColumn(arm * 3 + t);
+    const std::array<Cell, 3> cells = movementsFrom(arm);
+    for (std::size_t t = 0; t < kTurnCount; ++t) {
+        const int column = layout.shareColumn(movementIndex(arm, t));
         Decimal& share = shares[t];
         share = Decimal{};
         if (column < 0)
@@ -164,27 +164,27 @@ std::string planStarts(const CsvRecord& record, const Layout& layout, const RowO
     if (options.weights)
         plan.weights = *options.weights;
     for (Arm a : kArms) {
-        const auto arm = static_cast<std::size_t>(a);
+        const std::size_t arm = armIndex(a);
         const std::array<Cell, 3> cells = movementsFrom(a);
         int typed = -1;
         int shared = -1;
         if (layout.hasMovements() || layout.hasShares()) {
-            for (std::size_t t = 0; t < 3; ++t) {
+            for (std::size_t t = 0; t < kTurnCount; ++t) {
                 if (typed < 0 && !fieldOf(record, layout.column(cells[t])).empty())
                     typed = static_cast<int>(t);
-                if (shared < 0 && !fieldOf(record, layout.shareColumn(arm * 3 + t)).empty())
+                if (shared < 0 && !fieldOf(record, layout.shareColumn(movementIndex(a, t))).empty())
                     shared = static_cast<int>(t);
             }
         }
         if (typed >= 0 && shared >= 0)
-            return std::string(kArmNames[arm]) + " has movement values (" +
+            return std::string(armName(a)) + " has movement values (" +
                    std::string(cellName(cells[static_cast<std::size_t>(typed)])) +
                    ") and shares (" +
                    columnName(cells[static_cast<std::size_t>(shared)], kShareSuffix) +
                    "); an arm takes one or the other, not both (to read an output back in, "
                    "leave out its share columns: its movement columns hold the result)";
         if (shared >= 0) {
-            std::string problem = readShares(record, layout, arm, comma, plan.shares[arm]);
+            std::string problem = readShares(record, layout, a, comma, plan.shares[arm]);
             if (!problem.empty())
                 return problem;
         }
@@ -271,7 +271,7 @@ void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result
         row.gehs[m] = *g;
         row.withGeh |= static_cast<std::uint16_t>(1u << m);
         const bool under = gehUnderLimit(estimate, row.counts[m]);
-        result.geh.add(static_cast<int>(m % 3), under);
+        result.geh.add(static_cast<int>(turnOf(movementAt(m))), under);
         if (report != nullptr) {
             report->counted |= static_cast<std::uint16_t>(1u << m);
             report->under |= static_cast<std::uint16_t>(under ? 1u << m : 0u);
@@ -455,7 +455,7 @@ std::optional<CountedRow> countedRow(const CsvRecord& record, const Layout& layo
     if (options.prior != nullptr)
         seedFromPrior(record, layout, options, counted.plan, fromPrior, ignored);
     for (Arm a : kArms) {
-        if (counted.plan.arms[static_cast<std::size_t>(a)] != ArmStart::Typed)
+        if (counted.plan.arms[armIndex(a)] != ArmStart::Typed)
             continue;
         for (Cell c : movementsFrom(a)) {
             const int col = layout.column(c);
