@@ -142,8 +142,10 @@ std::optional<std::array<Turns, 4>> PriorCounts::find(const std::string& key) co
         return std::nullopt;
     const Counts& c = m_counts[at->second];
     std::array<Turns, 4> shares{};
-    for (std::size_t m = 0; m < 12; ++m)
-        shares[m / 3][m % 3] = Decimal{c.units[m], c.scale};
+    for (std::size_t m = 0; m < kMovementCount; ++m) {
+        const Cell movement = movementAt(m);
+        shares[armIndex(armOf(movement))][turnOf(movement)] = Decimal{c.units[m], c.scale};
+    }
     return shares;
 }
 
