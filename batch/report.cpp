@@ -72,7 +72,7 @@ void GehReport::add(const RowGeh& row)
         if ((row.counted >> i & 1) == 0)
             continue;
         const bool u = (row.under >> i & 1) != 0;
-        const int turn = i % 3;
+        const auto turn = static_cast<int>(turnOf(movementAt(static_cast<std::size_t>(i))));
         m_tally.add(turn, u);
         ++counted;
         under += u ? 1 : 0;
