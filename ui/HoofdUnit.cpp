@@ -58,17 +58,21 @@ QString& WebAddressStore()
 
 QString FieldAccessibleName(Cell cell)
 {
-    const int i = index(cell);
-    return QStringLiteral("%1 %2").arg(QLatin1String(kArmNames[static_cast<std::size_t>(i / 5)]),
-                                       QLatin1String(kRoleNames[static_cast<std::size_t>(i % 5)]));
+    const Arm arm = armOf(cell);
+    // kRoleNames: in, the three turns, out
+    const std::size_t role = cell == inCell(arm)    ? 0
+                             : cell == outCell(arm) ? kRoleNames.size() - 1
+                                                    : 1 + turnOf(cell);
+    return QStringLiteral("%1 %2").arg(QLatin1String(kArmNames[armIndex(arm)]),
+                                       QLatin1String(kRoleNames[role]));
 }
 
 QString DiffAccessibleName(Cell cell)
 {
-    const int i = index(cell) - kVolumeCellCount;
+    const Arm arm = armOf(cell);
     return QStringLiteral("Verschil %1 %2")
-        .arg(QString::fromLatin1(kArmNames[static_cast<std::size_t>(i / 2)]).toLower(),
-             i % 2 == 0 ? QStringLiteral("in") : QStringLiteral("uit"));
+        .arg(QString::fromLatin1(kArmNames[armIndex(arm)]).toLower(),
+             cell == inDiffCell(arm) ? QStringLiteral("in") : QStringLiteral("uit"));
 }
 
 QString Iterations(std::int32_t n)
