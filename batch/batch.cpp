@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "files.h"
 #include "pipeline.h"
 
 #include <algorithm>
@@ -37,7 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 class Progress {
 public:
-    Progress(std::FILE* stream, std::uint64_t total) : m_stream(stream), m_total(total) {}
+    Progress(std::FILE* stream, std::uint64_t total, int width)
+        : m_stream(stream), m_total(total), m_width(width)
+    {}
 
     void update(std::int64_t rows, std::uint64_t bytes)
     {
@@ -49,32 +52,21 @@ public:
         m_last = now;
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
         const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
-        char line[160];
-        int length = 0;
+        double done = -1;
+        double left = 0;
         if (m_total > 0 && bytes > 0) {
-            const double done =
-                std::min(1.0, static_cast<double>(bytes) / static_cast<double>(m_total));
-            const double left = elapsed * (1 - done) / done;
-            constexpr int kWidth = 24;
-            const int filled = static_cast<int>(done * kWidth);
-            std::string bar(static_cast<std::size_t>(filled), '#');
-            bar.resize(kWidth, '.');
-            length = std::snprintf(
-                line, sizeof line, "[%s] %3d%%  %lld rows  %.0f rows/s  %.0f s left", bar.c_str(),
-                static_cast<int>(done * 100), static_cast<long long>(rows), rate, std::ceil(left));
-        } else {
-            length = std::snprintf(line, sizeof line, "%lld rows  %.0f rows/s",
-                                   static_cast<long long>(rows), rate);
+            done = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(m_total));
+            left = elapsed * (1 - done) / done;
         }
-        show(std::string_view(line, static_cast<std::size_t>(
-                                        std::clamp(length, 0, static_cast<int>(sizeof line) - 1))));
+        const int width = m_width > 0 ? m_width : standardErrorWidth();
+        show(progressLine(rows, rate, done, left, width), width);
     }
 
     void clear()
     {
         if (m_stream == nullptr || m_shown == 0)
             return;
-        show({});
+        show({}, m_width > 0 ? m_width : standardErrorWidth());
         std::fputc('\r', m_stream);
         std::fflush(m_stream);
     }
@@ -82,13 +74,16 @@ public:
 private:
     // Writes over the line shown before with a carriage return and blanks
     // where the new one is shorter: no terminal escapes, which a dumb
-    // terminal (or a log of the session) would show as they are.
-    void show(std::string_view text)
+    // terminal (or a log of the session) would show as they are. The blanks
+    // too stop short of the last column.
+    void show(std::string_view text, int width)
     {
         std::string line = "\r";
         line += text;
-        if (text.size() < m_shown)
-            line.append(m_shown - text.size(), ' ');
+        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1));
+        const std::size_t blank = std::min(m_shown, room);
+        if (text.size() < blank)
+            line.append(blank - text.size(), ' ');
         m_shown = text.size();
         std::fputs(line.c_str(), m_stream);
         std::fflush(m_stream);
@@ -96,6 +91,7 @@ private:
 
     std::FILE* m_stream;
     std::uint64_t m_total;
+    int m_width;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_last{};
     std::size_t m_shown = 0; // characters of the line shown last
@@ -144,7 +140,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     Summary summary;
     summary.counts = layout.hasCounts();
     summary.columnWarnings = layout.warnings();
-    Progress progress(options.progress, options.inputSize);
+    Progress progress(options.progress, options.inputSize, options.progressWidth);
     PipelineLimits limits;
     limits.workers = runningWorkers(options.workers);
     limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
@@ -222,6 +218,41 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     summary.emptyLines = reader.emptyLines();
     summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return summary;
+}
+
+std::string progressLine(std::int64_t rows, double rate, double done, double secondsLeft, int width)
+{
+    const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1));
+    char text[64];
+    const auto format = [&text](const char* pattern, auto value) {
+        const int n = std::snprintf(text, sizeof text, pattern, value);
+        return std::string(text, static_cast<std::size_t>(std::clamp(n, 0, 63)));
+    };
+    const std::string count = std::to_string(rows) + " rows";
+    const std::string speed = format("%.0f rows/s", rate);
+    const auto first = [room](std::initializer_list<std::string> lines) {
+        for (const std::string& line : lines)
+            if (line.size() <= room)
+                return line;
+        return std::data(lines)[lines.size() - 1].substr(0, room);
+    };
+    if (done < 0)
+        return first({count + "  " + speed, count});
+
+    const std::string percent = format("%3d%%", static_cast<int>(done * 100));
+    const std::string left = format("%.0f s left", std::ceil(secondsLeft));
+    constexpr std::size_t kWidest = 24;
+    constexpr std::size_t kNarrowest = 10;
+    for (const std::string& rest : {percent + "  " + count + "  " + speed + "  " + left,
+                                    percent + "  " + count + "  " + left}) {
+        // "[", the bar, "] ", the rest.
+        if (rest.size() + 3 + kNarrowest > room)
+            continue;
+        const std::size_t bar = std::min(kWidest, room - rest.size() - 3);
+        const std::size_t filled = static_cast<std::size_t>(done * static_cast<double>(bar));
+        return "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] " + rest;
+    }
+    return first({percent + "  " + count + "  " + left, percent + "  " + left, percent});
 }
 
 std::string formatSummary(const Summary& s)

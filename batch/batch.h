@@ -37,6 +37,9 @@ struct BatchOptions {
     // lets it tell how much is left.
     std::FILE* progress = nullptr;
     std::uint64_t inputSize = 0;
+    // The columns of the terminal it shows in; 0: standard error's, asked
+    // at every update, so that a window made narrower is followed.
+    int progressWidth = 0;
     // When set, every calculated row with counts goes here, in input order.
     GehReport* report = nullptr;
     // When set, called (from any thread) once the run has failed, to make a
@@ -67,5 +70,14 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options);
 
 // "12000 rows, 3 warnings, 0 cycles, 0 bounds, 1 error, 0.84 s"
 std::string formatSummary(const Summary& summary);
+
+// The progress line for a terminal `width` columns wide: "[####....]  50%
+// 1000 rows  250 rows/s  4 s left", with the bar narrower, then the speed, the
+// bar, the row count and the time left left out as the terminal narrows, so
+// that it stays shorter than the width and the terminal never breaks it onto
+// a new line. `done` is the share of the input read, negative when the
+// input's size is unknown ("1000 rows  250 rows/s").
+std::string progressLine(std::int64_t rows, double rate, double done, double secondsLeft,
+                         int width);
 
 } // namespace stromarix::batch

@@ -41,6 +41,9 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 // Whether standard error goes to a terminal (the progress bar's condition).
 bool standardErrorIsTerminal() noexcept;
+// The columns a line on standard error's terminal has before it wraps; 80
+// when it is not one.
+int standardErrorWidth() noexcept;
 
 // Writes a message in UTF-8 to standard error, or to standard output when
 // `toOutput`. To a Windows console as UTF-16 (WriteConsoleW), so that every
@@ -62,6 +65,9 @@ bool ownsConsoleAlone() noexcept;
 void waitForKey() noexcept;
 // The folder the program itself is in (with its separator), or "".
 std::string programFolder();
+// Windows' display language (a LANGID such as 0x0413, Dutch as in the
+// Netherlands); 0 on POSIX.
+std::uint16_t displayLanguage() noexcept;
 
 // Windows: the device a name reaches although it looks like a file's
 // (C:\uitvoer\nul.csv is NUL: NUL, CON, PRN, AUX, COM1-9 and LPT1-9 with
@@ -72,6 +78,18 @@ std::string deviceBehindName(const std::string& path);
 
 // Whether anything (a file, a folder, a link) has this name.
 bool nameExists(const std::string& path);
+
+// Makes an empty file under this name unless anything has it, in one step,
+// so that two programs never both take one name.
+enum class NewFile { Made, NameTaken, Failed };
+NewFile createNewFile(const std::string& path);
+// Removes a file; false when it could not.
+bool removeFile(const std::string& path);
+
+// Windows: a name of 248 characters or more in the form that passes the
+// system's 260-character limit (\\?\C:\..., \\?\UNC\server\share\...),
+// made absolute; shorter names, and every name on POSIX, as given.
+std::string longPathForm(const std::string& path);
 
 // Writes to an open file, retrying short writes. `what` names it in the
 // message of a failed write ("cannot write the report").

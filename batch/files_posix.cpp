@@ -209,6 +209,15 @@ void tell(std::string_view text, bool toOutput)
     std::fflush(stream);
 }
 
+int standardErrorWidth() noexcept
+{
+    struct winsize size {};
+    if (::isatty(STDERR_FILENO) == 1 && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+        size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
 int outputWidth() noexcept
 {
     struct winsize size {};
@@ -230,6 +239,11 @@ std::string programFolder()
     return {};
 }
 
+std::uint16_t displayLanguage() noexcept
+{
+    return 0;
+}
+
 std::string deviceBehindName(const std::string&)
 {
     return {};
@@ -239,6 +253,25 @@ bool nameExists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+NewFile createNewFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+    ::close(fd);
+    return NewFile::Made;
+}
+
+bool removeFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::string longPathForm(const std::string& path)
+{
+    return path;
 }
 
 void FileSink::write(std::string_view data)

@@ -52,6 +52,35 @@ std::string utf8(const wchar_t* text)
     return out;
 }
 
+// A name as the system's file calls take it: past the 260-character limit
+// in the \\?\ form, which takes a full path with backslashes only, as
+// GetFullPathNameW makes it. Shorter names keep what Windows does with them
+// (devices such as NUL, trailing dots).
+std::wstring longForm(const std::wstring& name)
+{
+    constexpr std::size_t kShortest = MAX_PATH - 12; // CreateDirectoryW's limit, the lowest
+    if (name.size() < kShortest || name.rfind(L"\\\\?\\", 0) == 0 || name.rfind(L"\\\\.\\", 0) == 0)
+        return name;
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return name;
+    std::wstring full(size, L'\0');
+    const DWORD n = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size)
+        return name;
+    full.resize(n);
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0)
+        return full;
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
+    return L"\\\\?\\" + full;
+}
+
+std::wstring systemName(const std::string& path)
+{
+    return longForm(wide(path));
+}
+
 // The errno a Win32 error stands for, so that messages and the error codes
 // thrown read as on Linux.
 int posixError(DWORD error) noexcept
@@ -88,6 +117,8 @@ int posixError(DWORD error) noexcept
 
 std::string reason(DWORD error)
 {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return "the file is in use by another program";
     const int e = posixError(error);
     if (e != EIO || error == ERROR_SUCCESS)
         return std::strerror(e);
@@ -105,7 +136,9 @@ std::string reason(DWORD error)
 
 [[noreturn]] void fail(DWORD error, const std::string& what)
 {
-    throw std::system_error(posixError(error), std::generic_category(), what);
+    const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    throw std::system_error(posixError(error), std::generic_category(),
+                            inUse ? what + " (the file is in use by another program)" : what);
 }
 
 // The temporary files to remove when Ctrl+C, Ctrl+Break or closing the
@@ -261,6 +294,19 @@ void tell(std::string_view text, bool toOutput)
     }
 }
 
+int standardErrorWidth() noexcept
+{
+    // The console wraps at its buffer's width; a narrower window shows less.
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (standardErrorIsTerminal() &&
+        ::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info) &&
+        info.dwSize.X > 0) {
+        const int window = info.srWindow.Right - info.srWindow.Left + 1;
+        return window > 1 ? std::min<int>(window, info.dwSize.X) : info.dwSize.X;
+    }
+    return 80;
+}
+
 int outputWidth() noexcept
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -319,6 +365,11 @@ std::string programFolder()
     return folderOf(utf8(name.c_str()));
 }
 
+std::uint16_t displayLanguage() noexcept
+{
+    return ::GetUserDefaultUILanguage();
+}
+
 std::string deviceBehindName(const std::string& path)
 {
     const std::string folder = folderOf(path);
@@ -330,9 +381,11 @@ std::string deviceBehindName(const std::string& path)
     for (char& c : base)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    const bool numbered = base.size() == 4 &&
-                          (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
-                          base[3] >= '1' && base[3] <= '9';
+    // COM1 to COM9, and COM¹, COM² and COM³ (superscript digits), LPT as well.
+    const std::string number = base.size() > 3 ? base.substr(3) : std::string();
+    const bool numbered = (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+                          ((number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
+                           number == "\xc2\xb9" || number == "\xc2\xb2" || number == "\xc2\xb3");
     if (!numbered && base != "NUL" && base != "CON" && base != "PRN" && base != "AUX")
         return {};
     const bool bare = name.size() == base.size();
@@ -343,7 +396,30 @@ std::string deviceBehindName(const std::string& path)
 
 bool nameExists(const std::string& path)
 {
-    return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(systemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+NewFile createNewFile(const std::string& path)
+{
+    const HANDLE file = ::CreateFileW(systemName(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::NameTaken
+                                                                           : NewFile::Failed;
+    }
+    ::CloseHandle(file);
+    return NewFile::Made;
+}
+
+bool removeFile(const std::string& path)
+{
+    return ::DeleteFileW(systemName(path).c_str()) != 0;
+}
+
+std::string longPathForm(const std::string& path)
+{
+    return utf8(systemName(path).c_str());
 }
 
 void FileSink::write(std::string_view data)
@@ -365,7 +441,7 @@ InputFile::InputFile(const std::string& path)
         m_file = ::GetStdHandle(STD_INPUT_HANDLE);
     } else {
         // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say it is one.
-        m_file = ::CreateFileW(wide(path).c_str(), GENERIC_READ,
+        m_file = ::CreateFileW(systemName(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -446,7 +522,7 @@ FileIdentity identify(FileHandle file)
 
 FileIdentity identify(const std::string& path)
 {
-    const std::wstring name = wide(path);
+    const std::wstring name = systemName(path);
     const HANDLE existing = openToLookAt(name);
     if (existing != INVALID_HANDLE_VALUE) {
         const FileIdentity id = identityOf(existing);
@@ -455,7 +531,7 @@ FileIdentity identify(const std::string& path)
     }
     // No file there (yet): the one a write would make, in its folder.
     const std::string folder = folderOf(path);
-    const HANDLE parent = openToLookAt(wide(folder.empty() ? "." : folder));
+    const HANDLE parent = openToLookAt(systemName(folder.empty() ? "." : folder));
     if (parent == INVALID_HANDLE_VALUE)
         return {};
     FileIdentity id = identityOf(parent);
@@ -477,7 +553,7 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept
 OutputFile::OutputFile(const std::string& path, const std::string& what, const std::string& option)
     : m_path(path), m_what(what), m_file(INVALID_HANDLE_VALUE)
 {
-    const std::wstring name = wide(path);
+    const std::wstring name = systemName(path);
     const HANDLE existing = openToLookAt(name);
     const bool exists = existing != INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -494,6 +570,22 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
             // Windows will not rename over it; say so before the work, not after.
             throw StartError("cannot write the " + what + " " + path + ": " +
                              reason(ERROR_ACCESS_DENIED) + " (the file is read-only)");
+        if (isDisk) {
+            // The finished file is renamed over this one, which fails while
+            // another program holds it open without sharing that (as a
+            // spreadsheet holds a CSV file): found before the work. The
+            // name itself, a link too, is what the rename replaces.
+            const HANDLE held = ::CreateFileW(
+                name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                nullptr);
+            if (held != INVALID_HANDLE_VALUE)
+                ::CloseHandle(held);
+            else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+                throw StartError("cannot write the " + what + " " + path + ": " +
+                                 reason(ERROR_SHARING_VIOLATION) +
+                                 "; close it there and start again");
+        }
     }
 
     if (exists && !isDisk) {
@@ -522,9 +614,9 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
     static std::atomic<unsigned> counter{0};
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temp = wfolder + L"." + base + L"." +
-                                  std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(counter++);
+        const std::wstring temp =
+            longForm(wfolder + L"." + base + L"." + std::to_wstring(::GetCurrentProcessId()) +
+                     L"-" + std::to_wstring(counter++));
         // Shared for deleting, so that the Ctrl+C handler can remove it
         // while it is open.
         m_file = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
@@ -558,7 +650,7 @@ OutputFile::~OutputFile()
     if (m_file != INVALID_HANDLE_VALUE)
         ::CloseHandle(m_file);
     if (!m_temp.empty()) {
-        ::DeleteFileW(wide(m_temp).c_str());
+        ::DeleteFileW(systemName(m_temp).c_str());
         unwatchCtrlC(m_slot);
     }
 }
@@ -586,7 +678,7 @@ void OutputFile::commit()
     const bool closed = ::CloseHandle(file) != 0;
     if (!flushed || !closed)
         fail(!flushed ? flushError : ::GetLastError(), "cannot write " + m_path);
-    if (!::MoveFileExW(wide(m_temp).c_str(), wide(m_path).c_str(),
+    if (!::MoveFileExW(systemName(m_temp).c_str(), systemName(m_path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail(::GetLastError(), "cannot rename the finished " + m_what + " to " + m_path);
     m_temp.clear();

@@ -154,16 +154,23 @@ void tellSummary(const Summary& summary, bool report)
 
 // Windows opens a device for NUL, CON, COM1 ... whatever folder or
 // extension follows: -o C:\uitvoer\nul.csv would make no file at all.
+void refuseDeviceName(const std::string& path, const std::string& what, const std::string& option)
+{
+    const std::string device = deviceBehindName(path);
+    if (!device.empty())
+        throw StartError("the " + what + " " + path + " would be the device " + device +
+                         ", not a file: Windows reserves that name with any extension and in any "
+                         "folder; name another file with " +
+                         option + " (or " + option + " " + device + " to send the " + what +
+                         " to the device)");
+}
+
 void refuseDeviceNames(const Options& o)
 {
-    if (toStandardOutput(o))
-        return;
-    const std::string device = deviceBehindName(o.output);
-    if (!device.empty())
-        throw StartError("the output " + o.output + " would be the device " + device +
-                         ", not a file: Windows reserves that name with any extension and in any "
-                         "folder; name another file with -o (or -o " +
-                         device + " to send the output to the device)");
+    if (!toStandardOutput(o))
+        refuseDeviceName(o.output, "output", "-o");
+    if (!o.reportPath.empty())
+        refuseDeviceName(o.reportPath, "report", "--report");
 }
 
 int run(const Options& o)
@@ -240,6 +247,6 @@ int main(int argc, char** argv)
     reserveStandardDescriptors();
     const std::vector<std::string> arguments = utf8Arguments(argc, argv);
     if (ownsConsoleAlone())
-        return runInOwnConsole(arguments, runCommandLine);
+        return runInOwnConsole(arguments, runCommandLine, OwnConsole::system());
     return runCommandLine(arguments);
 }
