@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "csv_support.h"
+#include "files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,13 +32,18 @@ using stromarix::batch::test::slurp;
 
 const char* const kHeader = "EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\n";
 
-std::wstring exePath()
+// A path of the build machine as the tests see it.
+std::wstring windowsPath(std::string p)
 {
-    std::string p = STROMARIX_BATCH_EXE;
     if (!p.empty() && p.front() == '/')
         p = "Z:" + p; // a path of the build machine, seen through Wine
     std::replace(p.begin(), p.end(), '/', '\\');
     return fs::path(p).wstring();
+}
+
+std::wstring exePath()
+{
+    return windowsPath(STROMARIX_BATCH_EXE);
 }
 
 std::string utf8(const std::wstring& text)
@@ -218,6 +224,7 @@ struct Refusal {
     // The output named from the input's full path and the test's folder.
     std::wstring (*output)(const fs::path& input, const fs::path& dir);
     const char* message;
+    const wchar_t* option = L"-o"; // or --report, with the output on standard output
 };
 
 std::wstring upperWithForwardSlashes(const fs::path& input, const fs::path&)
@@ -274,6 +281,31 @@ std::wstring deviceByRelativeName(const fs::path&, const fs::path&)
     return L"aux.html";
 }
 
+std::wstring superscriptDevice(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"COM\u00b9.csv").wstring();
+}
+
+std::wstring superscriptDeviceInSmallLetters(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"lpt\u00b3.txt").wstring();
+}
+
+std::wstring nulReport(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"nul.html").wstring();
+}
+
+std::wstring conReport(const fs::path&, const fs::path&)
+{
+    return L"con.html";
+}
+
+std::wstring conReportInCapitals(const fs::path&, const fs::path& dir)
+{
+    return (dir / L"CON.html").wstring();
+}
+
 class RefusedOutput : public WindowsProgram, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedOutput, StopsBeforeTheWorkAndLosesNothing)
@@ -288,7 +320,7 @@ TEST_P(RefusedOutput, StopsBeforeTheWorkAndLosesNothing)
     std::vector<wchar_t> previous(MAX_PATH);
     ::GetCurrentDirectoryW(MAX_PATH, previous.data());
     ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.c_str()));
-    const Outcome r = run({in.wstring(), L"-o", GetParam().output(in, m_dir)});
+    const Outcome r = run({in.wstring(), GetParam().option, GetParam().output(in, m_dir)});
     ::SetCurrentDirectoryW(previous.data());
 
     EXPECT_EQ(r.status, 2);
@@ -312,7 +344,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DeviceWithExtension", deviceWithExtension, "would be the device NUL, not a file"},
         Refusal{"NumberedDeviceInCapitals", numberedDeviceInCapitals, "would be the device COM7"},
         Refusal{"DeviceInAFolder", deviceInAFolder, "would be the device LPT1"},
-        Refusal{"DeviceByRelativeName", deviceByRelativeName, "would be the device AUX"}),
+        Refusal{"DeviceByRelativeName", deviceByRelativeName, "would be the device AUX"},
+        Refusal{"SuperscriptDevice", superscriptDevice, "would be the device COM\xc2\xb9, not a"},
+        Refusal{"SuperscriptDeviceInSmallLetters", superscriptDeviceInSmallLetters,
+                "would be the device LPT\xc2\xb3, not a"},
+        Refusal{"ReportOnNul", nulReport,
+                "nul.html would be the device NUL, not a file; name another file with --report",
+                L"--report"},
+        Refusal{"ReportOnConByRelativeName", conReport,
+                "the report con.html would be the device CON, not a file", L"--report"},
+        Refusal{"ReportOnConInCapitals", conReportInCapitals, "would be the device CON, not a file",
+                L"--report"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsProgram, DeviceNamedPlainlyIsWritten)
@@ -325,6 +367,131 @@ TEST_F(WindowsProgram, DeviceNamedPlainlyIsWritten)
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv"}));
+}
+
+// A spreadsheet holds the CSV file it shows open, sharing reading only.
+struct HeldOpen {
+    const char* name;
+    const wchar_t* option;
+    const wchar_t* file;
+};
+
+class OutputInUse : public WindowsProgram, public ::testing::WithParamInterface<HeldOpen> {};
+
+TEST_P(OutputInUse, IsFoundBeforeTheRun)
+{
+    const fs::path in = m_dir / L"in.csv";
+    const fs::path held = m_dir / GetParam().file;
+    writeAll(in, kInput);
+    writeAll(held, "old\n");
+    const HANDLE open = ::CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    const Outcome r = run({in.wstring(), GetParam().option, held.wstring()});
+    ::CloseHandle(open);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write the " + std::string(GetParam().name) + " " +
+                         utf8(held.wstring()) +
+                         ": the file is in use by another program; close it there"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp(held), "old\n");
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{held.filename(), L"in.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputInUse,
+                         ::testing::Values(HeldOpen{"output", L"-o", L"uit.csv"},
+                                           HeldOpen{"report", L"--report", L"rapport.html"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names past the 260 characters Windows allows without the \\?\ form, as a
+// folder deep in a network share gives them: given whole, with forward
+// slashes, and relative through "..". (Wine takes long names in any form;
+// Windows takes them only in that one.)
+TEST_F(WindowsProgram, LongNamesAreReadAndWritten)
+{
+    const fs::path deep = m_dir / std::wstring(120, L'a') / std::wstring(120, L'b');
+    fs::create_directories(deep);
+    const fs::path in = deep / L"tellingen.csv";
+    writeAll(in, kInput);
+    const Outcome expected = run({in.wstring(), L"-q"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    std::wstring slashes = (deep / L"uit-1.csv").wstring();
+    std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
+    const std::wstring relative = std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') +
+                                  L"\\..\\" + std::wstring(120, L'b') + L"\\uit-2.csv";
+    std::vector<wchar_t> previous(32768);
+    ::GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data());
+    ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.c_str()));
+    const Outcome whole = run({in.wstring(), L"-q", L"-o", (deep / L"uit-0.csv").wstring(),
+                               L"--report", (deep / L"rapport.html").wstring()});
+    const Outcome withSlashes = run({in.wstring(), L"-q", L"-o", slashes});
+    const Outcome throughDotDot = run({in.wstring(), L"-q", L"-o", relative});
+    ::SetCurrentDirectoryW(previous.data());
+
+    for (const Outcome* r : {&whole, &withSlashes, &throughDotDot})
+        EXPECT_EQ(r->status, 0) << r->err;
+    for (const wchar_t* name : {L"uit-0.csv", L"uit-1.csv", L"uit-2.csv"})
+        EXPECT_EQ(slurp(deep / name), expected.out) << utf8(name);
+    EXPECT_EQ(filesIn(deep), (std::vector<std::wstring>{L"rapport.html", L"tellingen.csv",
+                                                        L"uit-0.csv", L"uit-1.csv", L"uit-2.csv"}));
+}
+
+struct LongForm {
+    const char* name;
+    std::string path;
+    std::string form;
+};
+
+class LongPathForm : public ::testing::TestWithParam<LongForm> {};
+
+TEST_P(LongPathForm, PassesTheLimitOnlyWhereNeeded)
+{
+    EXPECT_EQ(stromarix::batch::longPathForm(GetParam().path), GetParam().form);
+}
+
+const std::string kLong(250, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongPathForm,
+    ::testing::Values(LongForm{"ShortAsGiven", "C:/kort/../uit.csv", "C:/kort/../uit.csv"},
+                      LongForm{"DeviceAsGiven", "NUL", "NUL"},
+                      LongForm{"Drive", "C:\\data\\" + kLong + ".csv",
+                               "\\\\?\\C:\\data\\" + kLong + ".csv"},
+                      LongForm{"SlashesAndDotDot", "C:/data/weg/../" + kLong + ".csv",
+                               "\\\\?\\C:\\data\\" + kLong + ".csv"},
+                      LongForm{"Share", "\\\\server\\deel\\" + kLong + ".csv",
+                               "\\\\?\\UNC\\server\\deel\\" + kLong + ".csv"},
+                      LongForm{"AlreadyLong", "\\\\?\\C:\\data\\" + kLong + ".csv",
+                               "\\\\?\\C:\\data\\" + kLong + ".csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Both programs declare that they take names past 260 characters, which
+// Windows 10 and 11 then allow them where long names are switched on.
+TEST(WindowsManifest, BothProgramsAreLongPathAware)
+{
+    std::vector<std::wstring> programs{fs::absolute(exePath()).wstring()};
+#ifdef STROMARIX_WINDOW_EXE
+    programs.push_back(windowsPath(STROMARIX_WINDOW_EXE));
+#endif
+    for (const std::wstring& program : programs) {
+        const HMODULE image = ::LoadLibraryExW(
+            program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(image, nullptr) << utf8(program);
+        const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+        ASSERT_NE(found, nullptr) << utf8(program);
+        const char* text = static_cast<const char*>(::LockResource(::LoadResource(image, found)));
+        const std::string manifest(text, ::SizeofResource(image, found));
+        ::FreeLibrary(image);
+        EXPECT_NE(manifest.find("<longPathAware "
+                                "xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                                "WindowsSettings\">true</longPathAware>"),
+                  std::string::npos)
+            << utf8(program) << "\n"
+            << manifest;
+    }
 }
 
 TEST_F(WindowsProgram, ReportAndOutputInOtherCaseAreOneFile)
@@ -438,6 +605,23 @@ TEST_F(WindowsProgram, FullDeviceFailsWithStatusTwo)
     EXPECT_EQ(r.err, "stromarix-batch: cannot write the output: No space left on device\r\n");
 }
 
+// What the own console says it speaks: Dutch where Windows shows Dutch.
+bool displayIsDutch()
+{
+    return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_DUTCH;
+}
+
+const wchar_t* pressAnyKey()
+{
+    return displayIsDutch() ? L"Druk op een toets om dit venster te sluiten."
+                            : L"Press any key to close this window.";
+}
+
+const wchar_t* resultsAreIn()
+{
+    return displayIsDutch() ? L"de uitkomst staat in " : L"the results are in ";
+}
+
 // The program as Explorer starts it, on a double-click or a file dropped on
 // it: in a console of its own, which closes when it ends. The test looks at
 // the console's screen and presses a key in it as a user would.
@@ -529,6 +713,22 @@ protected:
         }
     };
 
+    static Screen screenOf(HANDLE out)
+    {
+        Screen shown;
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (::GetConsoleScreenBufferInfo(out, &info)) {
+            for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+                std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+                DWORD got = 0;
+                ::ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y}, &got);
+                row.resize(got);
+                shown.rows.push_back(row);
+            }
+        }
+        return shown;
+    }
+
     Screen screen() const
     {
         Screen shown;
@@ -536,22 +736,75 @@ protected:
             const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                              OPEN_EXISTING, 0, nullptr);
-            CONSOLE_SCREEN_BUFFER_INFO info{};
             if (out == INVALID_HANDLE_VALUE)
                 return;
-            if (::GetConsoleScreenBufferInfo(out, &info)) {
-                for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
-                    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
-                    DWORD got = 0;
-                    ::ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y},
-                                                  &got);
-                    row.resize(got);
-                    shown.rows.push_back(row);
-                }
-            }
+            shown = screenOf(out);
             ::CloseHandle(out);
         });
         return shown;
+    }
+
+    // Runs the program in a console this test shares with it, as a command
+    // prompt's, `columns` wide; `watch` sees the screen while it runs. The
+    // exit status, or -1 when it did not end.
+    template <typename Watch>
+    int inSharedConsole(const std::vector<std::wstring>& args, SHORT columns, Watch watch)
+    {
+        closeConsole();
+        const HANDLE standard[] = {::GetStdHandle(STD_INPUT_HANDLE),
+                                   ::GetStdHandle(STD_OUTPUT_HANDLE),
+                                   ::GetStdHandle(STD_ERROR_HANDLE)};
+        ::FreeConsole();
+        if (!::AllocConsole()) {
+            ADD_FAILURE() << "no console (error " << ::GetLastError() << ")";
+            return -1;
+        }
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        const HANDLE out =
+            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+        const HANDLE in =
+            ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+        // The window first: the buffer is never narrower than it.
+        const SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), 24};
+        ::SetConsoleWindowInfo(out, TRUE, &window);
+        ::SetConsoleScreenBufferSize(out, COORD{columns, 300});
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        ::GetConsoleScreenBufferInfo(out, &info);
+        EXPECT_EQ(info.dwSize.X, columns);
+
+        std::wstring line = quoted(exePath());
+        for (const std::wstring& a : args)
+            line += L" " + quoted(a);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        int status = -1;
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             m_dir.c_str(), &startup, &m_process)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (running() && std::chrono::steady_clock::now() < until) {
+                watch(screenOf(out));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            watch(screenOf(out));
+            DWORD code = 0;
+            if (!running() && ::GetExitCodeProcess(m_process.hProcess, &code))
+                status = static_cast<int>(code);
+        } else {
+            ADD_FAILURE() << "could not start the program (error " << ::GetLastError() << ")";
+        }
+        ::CloseHandle(in);
+        ::CloseHandle(out);
+        ::FreeConsole();
+        ::SetStdHandle(STD_INPUT_HANDLE, standard[0]);
+        ::SetStdHandle(STD_OUTPUT_HANDLE, standard[1]);
+        ::SetStdHandle(STD_ERROR_HANDLE, standard[2]);
+        return status;
     }
 
     // The screen once the program asks for a key (it has then said all).
@@ -562,7 +815,7 @@ protected:
         settle();
         while (std::chrono::steady_clock::now() < until && running()) {
             shown = screen();
-            if (shown.text().find(L"Press any key to close this window.") != std::wstring::npos)
+            if (shown.text().find(pressAnyKey()) != std::wstring::npos)
                 return shown;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -622,7 +875,10 @@ TEST_F(OwnConsole, DoubleClickExplainsAndWaitsForAKey)
     start({});
     const Screen shown = waitingScreen();
     const std::wstring text = shown.text();
-    EXPECT_NE(text.find(L"drop a CSV file on stromarix-batch.exe"), std::wstring::npos)
+    EXPECT_NE(shown.flat().find(displayIsDutch()
+                                    ? L"Sleep een of meer CSV-bestanden op stromarix-batch.exe"
+                                    : L"drop one or more CSV files on stromarix-batch.exe"),
+              std::wstring::npos)
         << utf8(text);
     EXPECT_NE(text.find(L"-uitkomst.csv"), std::wstring::npos) << utf8(text);
     EXPECT_NE(text.find(L"README.md"), std::wstring::npos) << utf8(text);
@@ -633,19 +889,82 @@ TEST_F(OwnConsole, DoubleClickExplainsAndWaitsForAKey)
     EXPECT_EQ(press(), 0);
 }
 
-// The help in a console: no line reaches the console's last column, where
-// the console itself would break it, mid-word.
+// A complete command line in a console made for the program (a scheduled
+// task, a launcher) ends on its own: nobody may be there to press a key.
+class CompleteCommandLine : public OwnConsole,
+                            public ::testing::WithParamInterface<std::vector<std::wstring>> {};
+
+TEST_P(CompleteCommandLine, NeverWaitsForAKey)
+{
+    writeAll(m_dir / L"in.csv", kInput);
+    std::vector<std::wstring> args;
+    for (const std::wstring& a : GetParam())
+        args.push_back(a == L"IN"    ? (m_dir / L"in.csv").wstring()
+                       : a == L"OUT" ? (m_dir / L"uit.csv").wstring()
+                                     : a);
+    start(args);
+    ASSERT_EQ(::WaitForSingleObject(m_process.hProcess, 60000), WAIT_OBJECT_0)
+        << "still running: it waits for a key; screen:\n"
+        << utf8(screen().text());
+    DWORD status = 99;
+    ::GetExitCodeProcess(m_process.hProcess, &status);
+    EXPECT_EQ(status, 0u);
+    if (std::find(GetParam().begin(), GetParam().end(), L"OUT") != GetParam().end())
+        EXPECT_EQ(slurp(m_dir / L"uit.csv").rfind("EastIn,", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompleteCommandLine,
+                         ::testing::Values(std::vector<std::wstring>{L"IN", L"-q", L"-o", L"OUT"},
+                                           std::vector<std::wstring>{L"IN", L"-o", L"OUT"},
+                                           std::vector<std::wstring>{L"/?"}));
+
+// The help in a command prompt's console: no line reaches the console's
+// last column, where the console itself would break it, mid-word.
 TEST_F(OwnConsole, HelpAsWindowsAsksForItFitsTheConsole)
 {
-    start({L"/?"});
-    const Screen shown = waitingScreen();
+    Screen shown;
+    EXPECT_EQ(inSharedConsole({L"/?"}, 80, [&](const Screen& now) { shown = now; }), 0);
     const std::wstring text = shown.text();
     EXPECT_NE(text.find(L"--turn-weights R,S,L|learn  Instead of"), std::wstring::npos)
         << utf8(text);
     ASSERT_GT(shown.rows.size(), 20u);
     for (const std::wstring& row : shown.rows)
         EXPECT_TRUE(row.empty() || row.back() == L' ') << utf8(row);
-    EXPECT_EQ(press(), 0);
+}
+
+// In a console 40 columns wide the progress line stays on one line of it
+// at every update, and is gone at the end.
+TEST_F(OwnConsole, ProgressFitsANarrowConsole)
+{
+    {
+        std::ofstream f(m_dir / L"groot.csv", std::ios::binary);
+        f << kHeader;
+        for (int i = 0; i < 300000; ++i)
+            f << 100 + i % 50 << ",200,300,400," << 250 + i % 50 << ",250,250,250\n";
+    }
+    constexpr SHORT kColumns = 40;
+    int seen = 0;
+    Screen last;
+    const int status = inSharedConsole(
+        {L"groot.csv", L"-j1", L"-o", L"uit.csv"}, kColumns, [&](const Screen& now) {
+            last = now;
+            if (now.text().find(L"stromarix-batch:") != std::wstring::npos)
+                return; // the summary: the progress is gone
+            int rows = 0;
+            for (const std::wstring& row : now.rows)
+                if (row.find(L" rows") != std::wstring::npos ||
+                    row.find(L'#') != std::wstring::npos) {
+                    ++rows;
+                    EXPECT_TRUE(row.empty() || row.back() == L' ') << utf8(now.text());
+                }
+            seen += rows > 0;
+            EXPECT_LE(rows, 1) << utf8(now.text());
+        });
+    EXPECT_EQ(status, 0) << utf8(last.text());
+    ASSERT_GT(seen, 0) << "the run ended before its progress showed: " << utf8(last.text());
+    EXPECT_EQ(last.text().find(L'#'), std::wstring::npos) << utf8(last.text());
+    EXPECT_NE(last.flat().find(L"stromarix-batch: 300000 rows"), std::wstring::npos)
+        << utf8(last.text());
 }
 
 TEST_F(OwnConsole, DroppedFileIsCalculatedBesideItself)
@@ -662,8 +981,7 @@ TEST_F(OwnConsole, DroppedFileIsCalculatedBesideItself)
     const fs::path out = m_dir / L"tellingen \u00fc\u20ac-uitkomst.csv";
     EXPECT_NE(text.find(L"stromarix-batch: 1 row"), std::wstring::npos) << utf8(text);
     // The name as it is, in a console left at its own code page.
-    EXPECT_NE(shown.flat().find(L"the results are in " + out.wstring()), std::wstring::npos)
-        << utf8(text);
+    EXPECT_NE(shown.flat().find(resultsAreIn() + out.wstring()), std::wstring::npos) << utf8(text);
     EXPECT_EQ(outputCodePage(), codePage);
     EXPECT_TRUE(running()) << "closed without a key";
     EXPECT_EQ(press(), 0);
@@ -676,6 +994,31 @@ TEST_F(OwnConsole, DroppedFileIsCalculatedBesideItself)
     EXPECT_EQ(press(), 0);
     EXPECT_EQ(slurp(out), "kept\n");
     EXPECT_EQ(slurp(m_dir / L"tellingen \u00fc\u20ac-uitkomst-2.csv"), expected.out);
+}
+
+// Several files dropped at once, two of them with one stem: each is
+// calculated into a name of its own.
+TEST_F(OwnConsole, SeveralDroppedFilesAreEachCalculated)
+{
+    const std::string other = std::string(kHeader) + "1000,0,0,0,0,1000,0,0\n";
+    writeAll(m_dir / L"a.csv", kInput);
+    writeAll(m_dir / L"a.txt", other);
+    writeAll(m_dir / L"b.csv", kInput);
+    const Outcome first = run({(m_dir / L"a.csv").wstring(), L"-q"});
+    const Outcome second = run({(m_dir / L"a.txt").wstring(), L"-q"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+
+    start(
+        {(m_dir / L"a.csv").wstring(), (m_dir / L"a.txt").wstring(), (m_dir / L"b.csv").wstring()});
+    const Screen shown = waitingScreen();
+    for (const wchar_t* out : {L"a-uitkomst.csv", L"a-uitkomst-2.csv", L"b-uitkomst.csv"})
+        EXPECT_NE(shown.flat().find(resultsAreIn() + (m_dir / out).wstring()), std::wstring::npos)
+            << utf8(shown.text());
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(slurp(m_dir / L"a-uitkomst.csv"), first.out);
+    EXPECT_EQ(slurp(m_dir / L"a-uitkomst-2.csv"), second.out);
+    EXPECT_EQ(slurp(m_dir / L"b-uitkomst.csv"), first.out);
 }
 
 TEST_F(OwnConsole, FailedDropSaysWhyAndWaits)
