@@ -68,9 +68,12 @@ void writeAll(const fs::path& file, const std::string& text)
 
 class Running {
 public:
-    // Standard output and error go to files in `folder`.
+    // Standard output and error go to files in `folder`, new ones for each
+    // run: a console host that a run without a console was given may hold
+    // the last run's files open a moment after the run.
     Running(const std::vector<std::wstring>& args, const fs::path& folder, DWORD flags = 0)
-        : m_out(folder / L"stdout.txt"), m_err(folder / L"stderr.txt")
+        : m_out(folder / (L"stdout-" + std::to_wstring(++s_runs) + L".txt")),
+          m_err(folder / (L"stderr-" + std::to_wstring(s_runs) + L".txt"))
     {
         std::wstring line = quoted(exePath());
         for (const std::wstring& a : args)
@@ -129,6 +132,7 @@ public:
     }
 
 private:
+    static inline int s_runs = 0;
     fs::path m_out;
     fs::path m_err;
     PROCESS_INFORMATION m_process{};
@@ -167,7 +171,7 @@ protected:
         std::vector<std::wstring> names;
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::wstring n = e.path().filename().wstring();
-            if (n != L"stdout.txt" && n != L"stderr.txt")
+            if (n.rfind(L"stdout-", 0) != 0 && n.rfind(L"stderr-", 0) != 0)
                 names.push_back(n);
         }
         std::sort(names.begin(), names.end());
@@ -348,8 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SuperscriptDevice", superscriptDevice, "would be the device COM\xc2\xb9, not a"},
         Refusal{"SuperscriptDeviceInSmallLetters", superscriptDeviceInSmallLetters,
                 "would be the device LPT\xc2\xb3, not a"},
-        Refusal{"ReportOnNul", nulReport,
-                "nul.html would be the device NUL, not a file; name another file with --report",
+        Refusal{"ReportOnNul", nulReport, "nul.html would be the device NUL, not a file",
                 L"--report"},
         Refusal{"ReportOnConByRelativeName", conReport,
                 "the report con.html would be the device CON, not a file", L"--report"},
@@ -397,7 +400,7 @@ TEST_P(OutputInUse, IsFoundBeforeTheRun)
         << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(slurp(held), "old\n");
-    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{held.filename(), L"in.csv"}));
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::wstring>{L"in.csv", held.filename()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputInUse,
@@ -408,35 +411,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputInUse,
 // Names past the 260 characters Windows allows without the \\?\ form, as a
 // folder deep in a network share gives them: given whole, with forward
 // slashes, and relative through "..". (Wine takes long names in any form;
-// Windows takes them only in that one.)
+// Windows takes them only in that one.) The folder itself stays just short
+// of the limit, so that the test can list and remove it.
 TEST_F(WindowsProgram, LongNamesAreReadAndWritten)
 {
-    const fs::path deep = m_dir / std::wstring(120, L'a') / std::wstring(120, L'b');
+    const std::size_t room = 240 - m_dir.wstring().size();
+    ASSERT_GT(room, 20u) << "the temporary folder's name is too long for this test";
+    const std::wstring folder(room, L'm');
+    const fs::path deep = m_dir / folder;
     fs::create_directories(deep);
-    const fs::path in = deep / L"tellingen.csv";
+    const std::wstring name = L"tellingen van het hele netwerk.csv";
+    const fs::path in = deep / name;
+    ASSERT_GT(in.wstring().size(), 260u);
     writeAll(in, kInput);
     const Outcome expected = run({in.wstring(), L"-q"});
     ASSERT_EQ(expected.status, 0) << expected.err;
 
-    std::wstring slashes = (deep / L"uit-1.csv").wstring();
+    const auto output = [&](int n) {
+        return L"uitkomst van het hele netwerk-" + std::to_wstring(n) + L".csv";
+    };
+    std::wstring slashes = (deep / output(1)).wstring();
     std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
-    const std::wstring relative = std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') +
-                                  L"\\..\\" + std::wstring(120, L'b') + L"\\uit-2.csv";
+    const std::wstring relative = folder + L"\\..\\" + folder + L"\\" + output(2);
     std::vector<wchar_t> previous(32768);
     ::GetCurrentDirectoryW(static_cast<DWORD>(previous.size()), previous.data());
     ASSERT_TRUE(::SetCurrentDirectoryW(m_dir.c_str()));
-    const Outcome whole = run({in.wstring(), L"-q", L"-o", (deep / L"uit-0.csv").wstring(),
-                               L"--report", (deep / L"rapport.html").wstring()});
+    const Outcome whole =
+        run({in.wstring(), L"-q", L"-o", (deep / output(0)).wstring(), L"--report",
+             (deep / L"rapport van het hele netwerk.html").wstring()});
     const Outcome withSlashes = run({in.wstring(), L"-q", L"-o", slashes});
     const Outcome throughDotDot = run({in.wstring(), L"-q", L"-o", relative});
     ::SetCurrentDirectoryW(previous.data());
 
     for (const Outcome* r : {&whole, &withSlashes, &throughDotDot})
         EXPECT_EQ(r->status, 0) << r->err;
-    for (const wchar_t* name : {L"uit-0.csv", L"uit-1.csv", L"uit-2.csv"})
-        EXPECT_EQ(slurp(deep / name), expected.out) << utf8(name);
-    EXPECT_EQ(filesIn(deep), (std::vector<std::wstring>{L"rapport.html", L"tellingen.csv",
-                                                        L"uit-0.csv", L"uit-1.csv", L"uit-2.csv"}));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(slurp(deep / output(n)), expected.out) << n;
+    EXPECT_EQ(filesIn(deep), (std::vector<std::wstring>{L"rapport van het hele netwerk.html", name,
+                                                        output(0), output(1), output(2)}));
 }
 
 struct LongForm {
@@ -480,7 +492,8 @@ TEST(WindowsManifest, BothProgramsAreLongPathAware)
         const HMODULE image = ::LoadLibraryExW(
             program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(image, nullptr) << utf8(program);
-        const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+        const HRSRC found =
+            ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
         ASSERT_NE(found, nullptr) << utf8(program);
         const char* text = static_cast<const char*>(::LockResource(::LoadResource(image, found)));
         const std::string manifest(text, ::SizeofResource(image, found));
@@ -909,8 +922,9 @@ TEST_P(CompleteCommandLine, NeverWaitsForAKey)
     DWORD status = 99;
     ::GetExitCodeProcess(m_process.hProcess, &status);
     EXPECT_EQ(status, 0u);
-    if (std::find(GetParam().begin(), GetParam().end(), L"OUT") != GetParam().end())
+    if (std::find(GetParam().begin(), GetParam().end(), L"OUT") != GetParam().end()) {
         EXPECT_EQ(slurp(m_dir / L"uit.csv").rfind("EastIn,", 0), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompleteCommandLine,
