@@ -674,11 +674,12 @@ protected:
 
     // Nothing outside the console shows that the program has looked: wait
     // until it has used no processor time for a while (it then waits for a
-    // key, or reads the input), at least a second after its start.
+    // key, or reads the input), at least three seconds after its start: a
+    // busy machine may take that long to start a program under Wine.
     void settle() const
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
         std::uint64_t before = ~0ull;
         int still = 0;
         while (still < 10 && running() && std::chrono::steady_clock::now() < until) {
