@@ -113,6 +113,61 @@ void describe(CLI::App& app, Options& o)
 
 } // namespace
 
+namespace {
+
+// A text as roff reads it literally: minus signs and backslashes escaped.
+std::string roffText(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '-' ? "\\-" : c == '\\' ? "\\e" : std::string(1, c);
+    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
+        out.insert(0, "\\&");
+    return out;
+}
+
+} // namespace
+
+std::string manualOptions()
+{
+    CLI::App app;
+    Options options;
+    describe(app, options);
+    std::string roff;
+    // The input first, as the help lists it, then the options in the order
+    // they are defined.
+    for (const bool positional : {true, false}) {
+        for (const CLI::Option* o : app.get_options()) {
+            if (o->get_positional() != positional || o->get_group().empty())
+                continue;
+            roff += ".TP\n";
+            if (positional) {
+                roff += ".I " + o->get_name(true) + "\n";
+            } else {
+                std::vector<std::string> names;
+                for (const std::string& n : o->get_snames())
+                    names.push_back(roffText("-" + n));
+                for (const std::string& n : o->get_lnames())
+                    names.push_back(roffText("--" + n));
+                // The value's name without what the checks add ("N:INT in [1 - 1024]").
+                const std::string type = o->get_type_name().substr(0, o->get_type_name().find(':'));
+                if (names.size() == 1 && type.empty()) {
+                    roff += ".B " + names[0] + "\n";
+                } else {
+                    roff += ".BR";
+                    for (std::size_t i = 0; i < names.size(); ++i)
+                        roff += (i == 0 ? " " : " \", \" ") + names[i];
+                    if (!type.empty())
+                        roff += " \" \\fI" + type + "\\fR\"";
+                    roff += "\n";
+                }
+            }
+            roff += roffText(o->get_description()) + "\n";
+        }
+    }
+    return roff;
+}
+
 std::string wrapText(const std::string& text, int width)
 {
     const std::size_t limit = static_cast<std::size_t>(std::max(width - 1, 20));

@@ -39,6 +39,10 @@ struct ParsedOptions {
 // `arguments` as utf8Arguments() gives them, the program's name first.
 ParsedOptions parseOptions(std::vector<std::string> arguments);
 
+// The manual page's OPTIONS section in roff, made from the same definitions
+// as the parser and --help, so that the three cannot disagree.
+std::string manualOptions();
+
 // Lines longer than `width` - 1 columns broken at blanks, so that a terminal
 // `width` wide never breaks a word; a continued line is indented as the text
 // it continues (an option's description stays in its column).
