@@ -8,14 +8,6 @@
 
 namespace stromarix {
 
-double toDouble(const Decimal& d) noexcept
-{
-    double v = static_cast<double>(d.units);
-    for (int i = 0; i < d.scale; ++i)
-        v /= 10;
-    return v;
-}
-
 std::vector<Decimal> straightWeightCandidates()
 {
     std::vector<Decimal> k;

@@ -14,33 +14,13 @@ namespace stromarix {
 
 namespace {
 
-constexpr std::int64_t kPow10[] = {1,
-                                   10,
-                                   100,
-                                   1000,
-                                   10000,
-                                   100000,
-                                   1000000,
-                                   10000000,
-                                   100000000,
-                                   1000000000,
-                                   10000000000LL,
-                                   100000000000LL,
-                                   1000000000000LL,
-                                   10000000000000LL,
-                                   100000000000000LL,
-                                   1000000000000000LL,
-                                   10000000000000000LL,
-                                   100000000000000000LL,
-                                   1000000000000000000LL};
-
 // The three numbers on one scale.
 std::array<std::int64_t, 3> lineUp(const Turns& t) noexcept
 {
     const int scale = std::max({t[0].scale, t[1].scale, t[2].scale});
     std::array<std::int64_t, 3> v{};
     for (std::size_t i = 0; i < 3; ++i)
-        v[i] = t[i].units * kPow10[scale - t[i].scale];
+        v[i] = unitsAt(t[i], scale);
     return v;
 }
 

@@ -42,6 +42,4 @@ std::int64_t countUnderLimit(std::span<const CountedRow> rows, const TurnWeights
 std::size_t chooseStraightWeight(std::span<const Decimal> candidates,
                                  std::span<const std::int64_t> under, std::int64_t movements);
 
-double toDouble(const Decimal& d) noexcept;
-
 } // namespace stromarix

@@ -6,6 +6,7 @@
 // Equal weights are exactly "Toedelen".
 
 #include "stromarix/calculation.h"
+#include "stromarix/decimal.h"
 #include "stromarix/volume_sheet.h"
 
 #include <array>
@@ -16,15 +17,6 @@
 #include <string>
 
 namespace stromarix {
-
-// A non-negative decimal number as written: units / 10^scale, with at most
-// nine digits before and nine after the decimal sign, so that three numbers
-// lined up on one scale still add up within 64 bits.
-struct Decimal {
-    std::int64_t units = 0;
-    int scale = 0;
-};
-inline constexpr int kMaxDecimalDigits = 9;
 
 // Right, straight, left: the shares or weights of one arm's three turns.
 using Turns = std::array<Decimal, 3>;
