@@ -4,21 +4,6 @@
 
 namespace stromarix::batch {
 
-namespace {
-
-// Trailing zeros after the point say nothing; dropping them keeps the scale,
-// and with it the lined-up numbers, small.
-Decimal withoutTrailingZeros(std::int64_t units, int scale) noexcept
-{
-    while (scale > 0 && units % 10 == 0) {
-        units /= 10;
-        --scale;
-    }
-    return Decimal{units, scale};
-}
-
-} // namespace
-
 DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits,
                                        std::int64_t units, bool commaDecimal, Decimal& out) noexcept
 {
@@ -30,7 +15,7 @@ DecimalProblem parseDecimalAfterDigits(std::string_view text, std::size_t digits
         for (; i < text.size() && static_cast<unsigned char>(text[i] - '0') <= 9; ++i)
             units = units * 10 + (text[i] - '0');
         if (i == text.size()) {
-            out = withoutTrailingZeros(units, static_cast<int>(i - digits - 1));
+            out = withoutTrailingZeros(Decimal{units, static_cast<int>(i - digits - 1)});
             return DecimalProblem::None;
         }
     }
@@ -78,7 +63,7 @@ DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decima
         return DecimalProblem::NotANumber;
     if (negative && nonzero)
         return DecimalProblem::Negative;
-    out = withoutTrailingZeros(units, fraction);
+    out = withoutTrailingZeros(Decimal{units, fraction});
     return DecimalProblem::None;
 }
 

@@ -82,23 +82,11 @@ std::string percent(std::int64_t part, std::int64_t whole)
 
 std::string decimalText(const Decimal& d)
 {
-    std::int64_t units = d.units;
-    int scale = d.scale;
-    while (scale > 0 && units % 10 == 0) {
-        units /= 10;
-        --scale;
-    }
-    std::int64_t whole = units;
-    for (int i = 0; i < scale; ++i)
-        whole /= 10;
+    const auto [units, scale] = withoutTrailingZeros(d);
+    const std::int64_t whole = units / pow10(scale);
     std::string text = std::to_string(whole);
     if (scale > 0) {
-        std::string fraction = std::to_string(units - whole * [scale] {
-            std::int64_t p = 1;
-            for (int i = 0; i < scale; ++i)
-                p *= 10;
-            return p;
-        }());
+        std::string fraction = std::to_string(units - whole * pow10(scale));
         text += '.';
         text.append(static_cast<std::size_t>(scale) - fraction.size(), '0');
         text += fraction;

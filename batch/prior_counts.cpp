@@ -118,12 +118,8 @@ PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::st
         }
         Counts lined{};
         lined.scale = scale;
-        for (std::size_t m = 0; m < 12; ++m) {
-            std::int64_t units = counts[m].units;
-            for (int d = counts[m].scale; d < scale; ++d)
-                units *= 10;
-            lined.units[m] = units;
-        }
+        for (std::size_t m = 0; m < 12; ++m)
+            lined.units[m] = unitsAt(counts[m], scale);
         const auto [at, fresh] = prior.m_index.try_emplace(
             std::move(k), static_cast<std::uint32_t>(prior.m_counts.size()));
         if (!fresh)

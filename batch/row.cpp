@@ -208,9 +208,7 @@ std::string readCounts(const CsvRecord& record, const Layout& layout, bool comma
             return columnName(movementAt(m), kCountSuffix) + ": '" + shown(text) + "' " +
                    std::string(describe(p));
         row.thousands = row.thousands || looksLikeThousands(text, comma);
-        row.counts[m] = static_cast<double>(d.units);
-        for (int i = 0; i < d.scale; ++i)
-            row.counts[m] /= 10;
+        row.counts[m] = toDouble(d);
         row.counted |= static_cast<std::uint16_t>(1u << m);
     }
     return {};
