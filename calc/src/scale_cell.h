@@ -55,8 +55,6 @@ inline std::int64_t scaleCellInline(Target target, Sum sum, Value value)
     using Wide = std::conditional_t<narrow, std::uint64_t, U128>;
     if (sum == 0) [[unlikely]]
         throwZeroSum(target == 0);
-    if (target == 0 || value == 0)
-        return 0;
     const std::uint64_t t = magnitude(target);
     const std::uint64_t s = magnitude(sum);
     const std::uint64_t v = magnitude(value);
@@ -67,15 +65,18 @@ inline std::int64_t scaleCellInline(Target target, Sum sum, Value value)
     // 2^-30.9 for a result below 2^32; where the exact t * v / s lies more
     // than 2^-29 from a half, its own nearest integer is the answer. Only the
     // rest (exact halves like 7 * 99 / 6, and near misses) takes the long way.
+    // A zero target or value lands here too, as 0. No branch depends on the
+    // direction of rounding: it is a coin toss, and a mispredicted branch
+    // costs more than the division.
     const Wide n = static_cast<Wide>(t) * v;
-    if (n < (static_cast<Wide>(s) << 32)) [[likely]] {
-        const Wide q = n / s;
-        const Wide twice = (n % s) * 2;
-        const Wide gap = twice > s ? twice - s : s - twice;
-        if ((gap << 28) > s) [[likely]] {
-            const auto m = static_cast<std::int64_t>(q + (twice > s ? 1 : 0));
-            return negative ? -m : m;
-        }
+    const Wide q = n / s;
+    const Wide twice = (n % s) * 2;
+    const bool up = twice > s;
+    const Wide gap = up ? twice - s : s - twice;
+    if ((n < (static_cast<Wide>(s) << 32)) & ((gap << 28) > s)) [[likely]] {
+        const auto m = static_cast<std::int64_t>(q) + static_cast<std::int64_t>(up);
+        const auto sign = -static_cast<std::int64_t>(negative);
+        return (m ^ sign) - sign;
     }
     return scaleCellNearHalf<narrow>(t, s, v, negative);
 }
