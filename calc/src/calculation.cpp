@@ -32,8 +32,27 @@ template <typename Sheet> void scaleArm(Sheet& sheet, Cell target, const std::ar
     }
 }
 
+// A value sheet whose volume cells all read, for the sums of a pass: none
+// of its reads can fail, so none asks.
+class ReadableValues {
+public:
+    explicit ReadableValues(ValueSheet& sheet) noexcept : m_sheet(sheet) {}
+    std::int32_t Read(Cell c) const noexcept { return m_sheet.Value(c); }
+    void Write(Cell c, std::int64_t value) noexcept { m_sheet.Write(c, value); }
+
+private:
+    ValueSheet& m_sheet;
+};
+
 template <typename Sheet> void updateDifferences(Sheet& sheet)
 {
+    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
+        if (sheet.Readable(ValueSheet::kVolumes)) {
+            ReadableValues values(sheet);
+            updateDifferences(values);
+            return;
+        }
+    }
     for (Arm a : kArms) {
         const std::array<Cell, 3> from = movementsFrom(a);
         const std::int32_t moved = sumOf(sheet, from[0], from[1], from[2]);
@@ -50,6 +69,13 @@ template <typename Sheet> void updateDifferences(Sheet& sheet)
 
 template <typename Sheet> bool capture(const Sheet& sheet, PassState& state) noexcept
 {
+    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
+        if (sheet.Readable(ValueSheet::kAllCells)) {
+            for (int i = 0; i < kCellCount; ++i)
+                state[static_cast<std::size_t>(i)] = sheet.Value(cellAt(i));
+            return true;
+        }
+    }
     for (int i = 0; i < kCellCount; ++i)
         if (!sheet.TryRead(cellAt(i), state[static_cast<std::size_t>(i)]))
             return false;

@@ -46,6 +46,14 @@ public:
         return (m_unreadable >> index(c) & 1u) == 0;
     }
 
+    // Whether every cell in `mask` (bit i for the cell at i) reads.
+    bool Readable(std::uint32_t mask) const noexcept { return (m_unreadable & mask) == 0; }
+    // The value of a cell that reads, without asking.
+    std::int32_t Value(Cell c) const noexcept
+    {
+        return static_cast<std::int32_t>(m_value[static_cast<std::size_t>(index(c))]);
+    }
+
     // Like VolumeSheet::Write: a value beyond 32 bits is kept and fails on
     // the next Read.
     void Write(Cell c, std::int64_t value) noexcept
@@ -64,6 +72,9 @@ public:
             if ((m_written >> i & 1u) != 0)
                 sheet.Write(cellAt(i), m_value[static_cast<std::size_t>(i)]);
     }
+
+    static constexpr std::uint32_t kVolumes = (1u << kVolumeCellCount) - 1;
+    static constexpr std::uint32_t kAllCells = (1u << kCellCount) - 1;
 
 private:
     std::array<std::int64_t, kCellCount> m_value{};
