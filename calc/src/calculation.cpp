@@ -104,6 +104,9 @@ template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
         const std::int32_t sum = wrapAdd(wrapAdd(m[k][0], m[k][1]), m[k][2]);
         scaled[k] = Entry ? sum > 0 : sum != 0;
     }
+    // The three rounds written out too: with no loop between them the
+    // processor has every division of the half-pass in view at once.
+#pragma GCC unroll 3
     for (std::size_t j = 0; j < 3; ++j) {
         // The four arms' updates written out one after the other, so that
         // their divisions overlap; the compiler does not always see it.
