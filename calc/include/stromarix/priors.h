@@ -91,16 +91,17 @@ public:
 // ConversionError or ArithmeticError.
 void StartMovements(VolumeSheet& sheet, const StartPlan& plan);
 
-// A row's whole estimate, as the window makes it: the movements started by
-// the plan (with the differences brought up to date unless an arm is typed),
-// then "Kalibreren" unless only the first estimate is asked for (passes 0).
+struct EstimateOptions {
+    bool firstOnly = false; // the starting movements only (passes 0)
+    std::int32_t maxPasses = kDefaultMaxPasses;
+    std::function<void(std::int32_t pass)> passStarted; // as CalibrationHooks::PassStarted
+};
+
+// A row's whole estimate, as the batch program asks for it: the movements
+// started by the plan (with the differences brought up to date unless an arm
+// is typed), then "Kalibreren" unless only the first estimate is asked for.
 // Where typed movements lead the calibration to 0/0 the ArithmeticError says
 // which total is 0 and which movements go there. Throws as the steps do.
-struct EstimateOptions {
-    bool firstOnly = false;
-    std::int32_t maxPasses = kDefaultMaxPasses;
-    std::function<void(std::int32_t pass)> passStarted;
-};
 CalibrationResult Estimate(VolumeSheet& sheet, const StartPlan& plan,
                            const EstimateOptions& options = {});
 
