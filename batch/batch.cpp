@@ -106,6 +106,7 @@ void add(Summary& into, const Summary& part)
     into.errors += part.errors;
     into.unmatched += part.unmatched;
     into.thousands += part.thousands;
+    into.rounded += part.rounded;
     into.geh.add(part.geh);
 }
 
@@ -140,6 +141,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
     Summary summary;
     summary.counts = layout.hasCounts();
     summary.columnWarnings = layout.warnings();
+    summary.round = options.row.round;
     Progress progress(options.progress, options.inputSize, options.progressWidth);
     PipelineLimits limits;
     limits.workers = runningWorkers(options.workers);
@@ -204,6 +206,7 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
                 counts.errors += r.end == RowEnd::Error ? 1 : 0;
                 counts.unmatched += r.unmatched ? 1 : 0;
                 counts.thousands += r.thousands ? 1 : 0;
+                counts.rounded += r.rounded ? 1 : 0;
             }
             chunk.records = {}; // free the rows before the chunk waits its turn
         },
@@ -260,9 +263,11 @@ std::string formatSummary(const Summary& s)
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", s.seconds);
     std::string text =
-        plural(s.rows, "row", "rows") + ", " + plural(s.warnings, "warning", "warnings") + ", " +
-        plural(s.cycles, "cycle", "cycles") + ", " + plural(s.bounds, "bound", "bounds") + ", " +
-        plural(s.errors, "error", "errors") + ", " + time;
+        plural(s.rows, "row", "rows") +
+        (s.round ? " (" + std::to_string(s.rounded) + " rounded to whole vehicles)" : "") + ", " +
+        plural(s.warnings, "warning", "warnings") + ", " + plural(s.cycles, "cycle", "cycles") +
+        ", " + plural(s.bounds, "bound", "bounds") + ", " + plural(s.errors, "error", "errors") +
+        ", " + time;
     if (s.emptyLines > 0)
         text += " (" + plural(s.emptyLines, "empty line", "empty lines") + " passed over)";
     return text;

@@ -56,7 +56,9 @@ struct Summary {
     std::int64_t errors = 0;
     std::int64_t emptyLines = 0;
     std::int64_t unmatched = 0;              // rows an older count joined by key had no count for
-    std::int64_t thousands = 0;              // rows with a share or count like 1.234 in a ';' file
+    std::int64_t thousands = 0;              // rows with a value like 1.234 in a ';' file
+    std::int64_t rounded = 0;                // rows --round changed
+    bool round = false;                      // --round was given
     std::vector<std::string> columnWarnings; // names that look like misspelt columns
     double seconds = 0;
     bool counts = false; // the input has count columns
@@ -68,7 +70,8 @@ struct Summary {
 // passes on exceptions from the reader's source and the sink.
 Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options);
 
-// "12000 rows, 3 warnings, 0 cycles, 0 bounds, 1 error, 0.84 s"
+// "12000 rows, 3 warnings, 0 cycles, 0 bounds, 1 error, 0.84 s"; with --round
+// "12000 rows (9000 rounded to whole vehicles), ..."
 std::string formatSummary(const Summary& summary);
 
 // The progress line for a terminal `width` columns wide: "[####....]  50%

@@ -1,5 +1,6 @@
 #include "decimal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace stromarix::batch {
@@ -65,6 +66,48 @@ DecimalProblem parseDecimalText(std::string_view text, bool commaDecimal, Decima
         return DecimalProblem::Negative;
     out = withoutTrailingZeros(Decimal{units, fraction});
     return DecimalProblem::None;
+}
+
+std::optional<std::string> roundedToWhole(std::string_view text, bool commaDecimal)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    const std::size_t sign = text.find_first_of(commaDecimal ? ".," : ".");
+    if (sign == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view whole = text.substr(0, sign);
+    const std::string_view fraction = text.substr(sign + 1);
+    auto digits = [](std::string_view s) {
+        return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction))
+        return std::nullopt;
+
+    std::string rounded(whole.substr(std::min(whole.find_first_not_of('0'), whole.size())));
+    if (rounded.empty())
+        rounded = "0";
+    // Up from a half on, a half itself only to the even neighbour.
+    const char first = fraction.empty() ? '0' : fraction.front();
+    const bool beyondHalf = first > '5' || (first == '5' && fraction.find_first_not_of('0', 1) !=
+                                                                std::string_view::npos);
+    const bool half = first == '5' && !beyondHalf;
+    if (beyondHalf || (half && (rounded.back() - '0') % 2 == 1)) {
+        std::size_t i = rounded.size();
+        while (i > 0 && rounded[i - 1] == '9')
+            rounded[--i] = '0';
+        if (i == 0)
+            rounded.insert(rounded.begin(), '1');
+        else
+            ++rounded[i - 1];
+    }
+    if (negative && rounded != "0")
+        rounded.insert(rounded.begin(), '-');
+    return rounded;
 }
 
 std::string_view describe(DecimalProblem problem) noexcept

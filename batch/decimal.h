@@ -42,6 +42,13 @@ inline DecimalProblem parseDecimal(std::string_view text, bool commaDecimal, Dec
     return parseDecimalAfterDigits(text, i, units, commaDecimal, out);
 }
 
+// --round: a number with decimals ("1234.56"; with commaDecimal also
+// "1234,56") as the whole number nearest to it, halves to even ("2.5" gives
+// "2", "3.5" gives "4"), worked out on its digits, so exact at any length.
+// nullopt for a text without a decimal sign, or one that is no such number:
+// those are read as they stand.
+std::optional<std::string> roundedToWhole(std::string_view text, bool commaDecimal);
+
 // "is not a number", "is negative", ...
 std::string_view describe(DecimalProblem problem) noexcept;
 

@@ -57,6 +57,7 @@ BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report,
     BatchOptions b;
     b.row.distributeOnly = o.distributeOnly;
     b.row.maxPasses = o.maxPasses;
+    b.row.round = o.round;
     std::string error;
     if (!o.split.empty())
         b.row.split = parseTurns(o.split, error);
@@ -139,7 +140,7 @@ void tellSummary(const Summary& summary, bool report)
         tell("stromarix-batch: warning: " + w + "\n");
     if (summary.thousands > 0)
         tell("stromarix-batch: warning: " + std::to_string(summary.thousands) +
-             " rows hold a share or count like 1.234 in a file separated by ';': it is read "
+             " rows hold a number like 1.234 in a file separated by ';': it is read "
              "with a decimal point (1.234), not as 1234; write thousands without a separator\n");
     tell("stromarix-batch: " + formatSummary(summary) + "\n");
     if (summary.counts && summary.geh.counted == 0 && summary.errors > 0)

@@ -100,6 +100,10 @@ void describe(CLI::App& app, Options& o)
                    "The columns that name a row in both files, for --prior-counts (for example "
                    "id, or site,hour)")
         ->type_name("COLUMNS");
+    app.add_flag("--round", o.round,
+                 "Round totals, movement values and counts with decimals (1234.56, or 1234,56 "
+                 "in a file separated by ';') to whole vehicles, halves to even, before "
+                 "anything else; the output holds the rounded values");
     app.add_option("--report", o.reportPath,
                    "Write a GEH report of the count columns to FILE: one HTML page, with no "
                    "links to elsewhere")

@@ -19,6 +19,7 @@ struct Options {
     bool distributeOnly = false;
     std::int32_t maxPasses = kDefaultMaxPasses;
     bool quiet = false;
+    bool round = false;      // --round: decimals to whole vehicles
     std::string split;       // --split as given, or empty
     std::string weights;     // --turn-weights as given, or empty
     std::string priorCounts; // --prior-counts FILE, or empty

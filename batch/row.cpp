@@ -40,13 +40,17 @@ bool looksLikeThousands(std::string_view text, bool comma) noexcept
 }
 
 // The error's message, which ends at a NUL in the cell's text (it is a C
-// string); made again from the text with each NUL shown as \0.
-std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e)
+// string); made again from the text with each NUL shown as \0. A number with
+// decimals is told how to be read.
+std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e, bool comma)
 {
     const std::string& text = sheet.Text(e.cell());
-    if (text.find('\0') == std::string::npos)
-        return e.what();
-    return ConversionError(shown(text), e.cell()).what();
+    std::string message = text.find('\0') == std::string::npos
+                              ? e.what()
+                              : ConversionError(shown(text), e.cell()).what();
+    if (roundedToWhole(text, comma))
+        message += "; --round rounds totals, movement values and counts to whole vehicles";
+    return message;
 }
 
 std::string lineLabel(std::int64_t line)
@@ -73,7 +77,7 @@ struct RowState {
     std::uint16_t counted = 0; // movements with a count
     std::uint16_t withGeh = 0; // movements with a GEH to write
     std::string start;         // for the start column
-    bool thousands = false;    // a share or count like 1.234 in a ';' file
+    bool thousands = false;    // a value like 1.234 in a ';' file
 };
 
 // How an arm began, as the start column says it.
@@ -235,7 +239,7 @@ void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, 
 
 // Runs the calculation and turns what it throws into the row's message.
 void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& options,
-                    const CsvRecord& record, RowResult& result)
+                    const CsvRecord& record, bool comma, RowResult& result)
 {
     std::int32_t started = 0;
     try {
@@ -243,7 +247,7 @@ void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& opti
         return;
     } catch (const ConversionError& e) {
         row.error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " +
-                    conversionMessage(row.sheet, e);
+                    conversionMessage(row.sheet, e, comma);
     } catch (const ArithmeticError& e) {
         row.error = lineLabel(record.line) + e.what();
     } catch (const ShareProblem& e) {
@@ -324,7 +328,7 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
             row.thousands =
                 row.thousands || looksLikeThousands(fieldOf(record, layout.shareColumn(m)), comma);
     result.thousands = row.thousands;
-    calculateOrSay(row, plan, options, record, result);
+    calculateOrSay(row, plan, options, record, comma, result);
     if (row.error.empty() && row.counted != 0)
         compareWithCounts(row, record, result, report);
 }
@@ -422,11 +426,47 @@ void writeLine(const RowState& row, const RowResult& result, const CsvRecord& re
 
 } // namespace
 
-std::optional<CountedRow> countedRow(const CsvRecord& record, const Layout& layout,
-                                     const RowOptions& options, char separator)
+std::optional<CsvRecord> roundedRecord(const CsvRecord& record, const Layout& layout,
+                                       char separator, bool& thousands)
 {
     if (record.problem != CsvProblem::None || record.fields.size() != layout.inputColumns())
         return std::nullopt;
+    const bool comma = separator == ';';
+    std::vector<std::string> fields;
+    auto round = [&](int column) {
+        if (column < 0)
+            return;
+        const std::string_view text = record.fields[static_cast<std::size_t>(column)];
+        std::optional<std::string> whole = roundedToWhole(text, comma);
+        if (!whole)
+            return;
+        if (fields.empty())
+            fields = record.fields.strings();
+        thousands = thousands || looksLikeThousands(text, comma);
+        fields[static_cast<std::size_t>(column)] = std::move(*whole);
+    };
+    for (int i = 0; i < kVolumeCellCount; ++i)
+        round(layout.column(cellAt(i)));
+    for (std::size_t m = 0; m < 12; ++m)
+        round(layout.countColumn(m));
+    if (fields.empty())
+        return std::nullopt;
+    CsvRecord rounded;
+    rounded.fields.assign(fields, separator);
+    rounded.line = record.line;
+    return rounded;
+}
+
+std::optional<CountedRow> countedRow(const CsvRecord& input, const Layout& layout,
+                                     const RowOptions& options, char separator)
+{
+    if (input.problem != CsvProblem::None || input.fields.size() != layout.inputColumns())
+        return std::nullopt;
+    bool thousands = false;
+    std::optional<CsvRecord> rounded;
+    if (options.round)
+        rounded = roundedRecord(input, layout, separator, thousands);
+    const CsvRecord& record = rounded ? *rounded : input;
     const bool comma = separator == ';';
     RowState row;
     if (!readCounts(record, layout, comma, row).empty() || row.counted == 0)
@@ -488,10 +528,16 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
 {
     RowResult result;
     RowState row;
-    runRow(row, record, layout, options, separator, result, report);
+    std::optional<CsvRecord> rounded;
+    if (options.round)
+        rounded = roundedRecord(record, layout, separator, row.thousands);
+    result.rounded = rounded.has_value();
+    const CsvRecord& used = rounded ? *rounded : record;
+    runRow(row, used, layout, options, separator, result, report);
+    result.thousands = result.thousands || row.thousands;
     if (!row.error.empty())
         result.end = RowEnd::Error;
-    writeLine(row, result, record, layout, separator, lineEnd, out);
+    writeLine(row, result, used, layout, separator, lineEnd, out);
     return result;
 }
 

@@ -32,6 +32,9 @@ struct RowOptions {
     // An older count joined by key (--prior-counts): where it has traffic,
     // an arm that would start from the split or the weights starts from it.
     const PriorCounts* prior = nullptr;
+    // --round: totals, movement values and counts with decimals are rounded
+    // to whole vehicles before anything else.
+    bool round = false;
     LayoutOptions columns;
 };
 
@@ -44,7 +47,7 @@ struct RowResult {
     GehTally geh;           // the row's counted movements
     bool unmatched = false; // an older count was joined by key, but had none for this row
     bool thousands = false; // a share or count like 1.234 in a file separated by ';'
-
+    bool rounded = false;   // --round changed a value of the row
 };
 
 // Runs the row's actions and appends its output line (ended by `lineEnd`).
@@ -52,6 +55,13 @@ struct RowResult {
 RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOptions& options,
                      char separator, std::string_view lineEnd, std::string& out,
                      RowGeh* report = nullptr);
+
+// --round: the record with its totals, movement values and counts rounded to
+// whole vehicles; nullopt when none had decimals (or the row cannot be read,
+// which is reported as it stands). `thousands` is set for a value like 1.234
+// in a file separated by ';'.
+std::optional<CsvRecord> roundedRecord(const CsvRecord& record, const Layout& layout,
+                                       char separator, bool& thousands);
 
 // The row as a teacher of turn weights: its volumes, how its arms start and
 // its counts; nullopt for a row without counts or one that cannot be

@@ -85,6 +85,72 @@ TEST(DecimalRead, PlainTextsReadAsByTheGeneralWay)
     }
 }
 
+struct RoundCase {
+    const char* name;
+    const char* text;
+    bool comma;
+    const char* rounded; // nullptr: left as it stands
+};
+
+class RoundToWhole : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundToWhole, GivesTheNearestWholeNumberHalvesToEven)
+{
+    const RoundCase& c = GetParam();
+    const std::optional<std::string> r = roundedToWhole(c.text, c.comma);
+    if (c.rounded == nullptr)
+        EXPECT_FALSE(r) << *r;
+    else
+        EXPECT_EQ(r.value_or("(none)"), c.rounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, RoundToWhole,
+    ::testing::Values(
+        RoundCase{"Point", "1234.56", false, "1235"},
+        RoundCase{"CommaWithSemicolons", "1234,56", true, "1235"},
+        RoundCase{"CommaOtherwise", "1234,56", false, nullptr},
+        RoundCase{"Down", "1234.49", false, "1234"}, RoundCase{"HalfToEvenDown", "2.5", false, "2"},
+        RoundCase{"HalfToEvenUp", "3.5", false, "4"}, RoundCase{"HalfOfZero", "0.5", false, "0"},
+        RoundCase{"HalfWithZeros", "2.5000", false, "2"},
+        // A double reads this as 2.5 exactly, and would round it to 2.
+        RoundCase{"JustOverHalf", "2.50000000000000001", false, "3"},
+        RoundCase{"Carry", "999.5", false, "1000"},
+        RoundCase{"Long", "99999999999999999999.7", false, "100000000000000000000"},
+        RoundCase{"ZeroDecimals", " 12.0 ", false, "12"},
+        RoundCase{"NothingAfterThePoint", "12.", false, "12"},
+        RoundCase{"NothingBefore", ".51", false, "1"},
+        RoundCase{"LeadingZeros", "007.2", false, "7"}, RoundCase{"Plus", "+7.6", false, "8"},
+        RoundCase{"Negative", "-3.5", false, "-4"}, RoundCase{"NegativeToZero", "-0.4", false, "0"},
+        RoundCase{"Whole", "12", false, nullptr}, RoundCase{"Empty", "", false, nullptr},
+        RoundCase{"OnlyPoint", ".", false, nullptr},
+        RoundCase{"TwoPoints", "1.2.3", false, nullptr},
+        RoundCase{"Hexadecimal", "$1F.5", false, nullptr},
+        RoundCase{"BlankInside", "1 .5", false, nullptr},
+        RoundCase{"Exponent", "1.5e3", false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Against the decimal reading and integer arithmetic, on random texts.
+TEST(RoundToWhole, AgreesWithIntegerArithmetic)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(rng() % 100000);
+        text += '.';
+        text += std::to_string(rng() % 1000000).substr(0, 1 + rng() % 6);
+        Decimal d;
+        ASSERT_EQ(parseDecimal(text, false, d), DecimalProblem::None) << text;
+        std::int64_t power = 1;
+        for (int s = 0; s < d.scale; ++s)
+            power *= 10;
+        std::int64_t whole = d.units / power;
+        const std::int64_t twice = 2 * (d.units % power);
+        if (twice > power || (twice == power && whole % 2 == 1))
+            ++whole;
+        ASSERT_EQ(roundedToWhole(text, false), std::to_string(whole)) << text;
+    }
+}
+
 TEST(Turns, SayWhatIsWrong)
 {
     std::string error;

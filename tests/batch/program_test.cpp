@@ -258,7 +258,9 @@ TEST_F(Program, SemicolonByteOrderMarkAndCrLfAreKept)
     EXPECT_EQ(t.rows[0].at("naam"), "Kruising 1");
     EXPECT_EQ(t.rows[0].at("EastRight"), "115");
     EXPECT_EQ(t.rows[0].at("passes"), "7");
-    EXPECT_EQ(t.rows[1].at("message"), "line 3: EastIn: '1,5' is not a valid integer value");
+    EXPECT_EQ(t.rows[1].at("message"),
+              "line 3: EastIn: '1,5' is not a valid integer value; --round rounds totals, "
+              "movement values and counts to whole vehicles");
 
     // Same numbers as the comma-separated form.
     const Outcome comma =
@@ -1113,7 +1115,7 @@ TEST_F(Program, ManualPageListsTheOptionsOfHelp)
     const Outcome help = run({"--help"});
     ASSERT_EQ(help.status, 0);
     const std::map<std::string, std::string> fromHelp = helpOptions(help.out);
-    EXPECT_EQ(fromHelp.size(), 13u); // INPUT and twelve options
+    EXPECT_EQ(fromHelp.size(), 14u); // INPUT and thirteen options
     EXPECT_EQ(fromHelp.count("--max-passes"), 1u);
     EXPECT_EQ(manOptions(slurp(STROMARIX_BATCH_MAN)), fromHelp);
 }

@@ -316,6 +316,53 @@ TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
         EXPECT_EQ(out.rows[i].at("WestStraight"), same.rows[i].at("WestStraight"));
 }
 
+// The Toronto counts as a traffic model might give them: every total and
+// count with decimals that round back to the count.
+TEST(Round, DecimalTotalsAndCountsGiveTheRunOfTheWholeNumbers)
+{
+    const std::string counts = slurp(kData / "toronto_counts.csv");
+    std::istringstream lines(counts);
+    std::string text;
+    std::getline(lines, text);
+    text += "\n";
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int column = 0; std::getline(fields, field, ','); ++column) {
+            if (column >= 3)
+                field = field == "0" ? "0.3" : std::to_string(std::stoi(field) - 1) + ".7";
+            text += (column > 0 ? "," : "") + field;
+        }
+        text += "\n";
+    }
+    const fs::path model =
+        fs::path(::testing::TempDir()) / ("model-" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(model) << text;
+    const std::string modelArg = "'" + model.string() + "'";
+
+    const Outcome rounded = run("--round --turn-weights learn " + modelArg);
+    const Outcome whole = run("--turn-weights learn " + data("toronto_counts.csv"));
+    const Outcome refused = run(modelArg);
+    fs::remove(model);
+    ASSERT_EQ(rounded.status, 0) << rounded.err;
+    EXPECT_EQ(rounded.out, whole.out);
+    EXPECT_NE(rounded.err.find("4 rows (4 rounded to whole vehicles), 0 warnings"),
+              std::string::npos)
+        << rounded.err;
+    // Learning saw the rounded rows too.
+    const std::size_t learned = whole.err.find("learned straight weight");
+    ASSERT_NE(learned, std::string::npos) << whole.err;
+    const std::string line = whole.err.substr(learned, whole.err.find('\n', learned) - learned);
+    EXPECT_NE(rounded.err.find(line), std::string::npos) << rounded.err;
+
+    EXPECT_EQ(refused.status, 1);
+    const Table t = readTable(refused.out);
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.rows[0].at("message"), "line 2: EastIn: '0.3' is not a valid integer value; "
+                                       "--round rounds totals, movement values and counts to "
+                                       "whole vehicles");
+}
+
 TEST(LearnedWeight, NeedsAFileToReadTwice)
 {
     const Outcome r =
