@@ -49,7 +49,7 @@ std::string conversionMessage(const VolumeSheet& sheet, const ConversionError& e
                               ? e.what()
                               : ConversionError(shown(text), e.cell()).what();
     if (roundedToWhole(text, comma))
-        message += "; --round rounds totals, movement values and counts to whole vehicles";
+        message += "; --round rounds decimals to whole vehicles";
     return message;
 }
 

@@ -258,9 +258,8 @@ TEST_F(Program, SemicolonByteOrderMarkAndCrLfAreKept)
     EXPECT_EQ(t.rows[0].at("naam"), "Kruising 1");
     EXPECT_EQ(t.rows[0].at("EastRight"), "115");
     EXPECT_EQ(t.rows[0].at("passes"), "7");
-    EXPECT_EQ(t.rows[1].at("message"),
-              "line 3: EastIn: '1,5' is not a valid integer value; --round rounds totals, "
-              "movement values and counts to whole vehicles");
+    EXPECT_EQ(t.rows[1].at("message"), "line 3: EastIn: '1,5' is not a valid integer value; "
+                                       "--round rounds decimals to whole vehicles");
 
     // Same numbers as the comma-separated form.
     const Outcome comma =

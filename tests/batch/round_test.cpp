@@ -120,9 +120,8 @@ TEST(RoundedRun, WithoutRoundADecimalTotalSaysThatRoundExists)
     EXPECT_EQ(r.summary.errors, 2);
     const test::Table table = test::readTable(r.out);
     ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[0].at("message"),
-              "line 2: WestIn: '181,49' is not a valid integer value; --round rounds totals, "
-              "movement values and counts to whole vehicles");
+    EXPECT_EQ(table.rows[0].at("message"), "line 2: WestIn: '181,49' is not a valid integer value; "
+                                           "--round rounds decimals to whole vehicles");
     EXPECT_EQ(table.rows[1].at("message"), "line 3: WestIn: 'x' is not a valid integer value");
 }
 

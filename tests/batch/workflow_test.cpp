@@ -359,8 +359,7 @@ TEST(Round, DecimalTotalsAndCountsGiveTheRunOfTheWholeNumbers)
     const Table t = readTable(refused.out);
     ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].at("message"), "line 2: EastIn: '0.3' is not a valid integer value; "
-                                       "--round rounds totals, movement values and counts to "
-                                       "whole vehicles");
+                                       "--round rounds decimals to whole vehicles");
 }
 
 TEST(LearnedWeight, NeedsAFileToReadTwice)
