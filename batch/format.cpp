@@ -56,6 +56,27 @@ char* putTwoDecimals(char* p, double value, char decimalSign) noexcept
     return putHundredths(p, static_cast<std::uint64_t>(scaled), decimalSign);
 }
 
+char* putGeh(char* p, double value, bool under, char decimalSign) noexcept
+{
+    // Hundredths as putTwoDecimals makes them; 5.00 is 500 of them.
+    constexpr double kLimit = kGehLimit * 100;
+    const double scaled = value * 100 + 0.5;
+    if (scaled >= 4294967296.0)
+        return putHundredths(p, static_cast<std::uint64_t>(scaled), decimalSign);
+    auto hundredths = static_cast<std::uint32_t>(static_cast<std::int64_t>(scaled));
+    if (under && hundredths >= kLimit)
+        hundredths = static_cast<std::uint32_t>(kLimit) - 1;
+    else if (!under && hundredths < kLimit)
+        hundredths = static_cast<std::uint32_t>(kLimit);
+    return putHundredths(p, hundredths, decimalSign);
+}
+
+void appendGeh(std::string& out, double value, bool under, char decimalSign)
+{
+    char text[kTwoDecimalsMax];
+    out.append(text, putGeh(text, value, under, decimalSign));
+}
+
 void appendTwoDecimals(std::string& out, double value, char decimalSign)
 {
     char text[kTwoDecimalsMax];

@@ -131,6 +131,8 @@ void writeReport(const Options& o, const RowOptions& row, const Summary& summary
     info.rows = summary.rows;
     info.errors = summary.errors;
     info.countColumns = summary.counts;
+    info.program = "stromarix-batch " STROMARIX_VERSION;
+    info.date = reportDate();
     FileSink(file.file(), "the report").write(report.html(info));
 }
 

@@ -2,7 +2,8 @@
 
 // The GEH report: one self-contained HTML page (inline style and SVG, no
 // script, nothing fetched) with the summary figures, the share of counted
-// movements under GEH 5 by kind of turn and by row, and a scatter plot of
+// movements under GEH 5 by kind of turn and by row, the rows that fare worst
+// each with a small picture of its crossroads, and a scatter plot of
 // estimate against count on log axes with the GEH 5 band.
 
 #include "format.h"
@@ -19,7 +20,7 @@ namespace stromarix::batch {
 // What one calculated row with counts brings to the report.
 struct RowGeh {
     std::int64_t line = 0;
-    std::string label;         // the row's first field, to name it by
+    std::string label;         // the row's key, or else its first field, to name it by
     std::uint16_t counted = 0; // bit i: movement i (sheet order) was counted
     std::uint16_t under = 0;   // bit i: and its GEH is under 5
     std::array<std::int32_t, 12> estimate{};
@@ -33,7 +34,14 @@ struct ReportInfo {
     std::int64_t rows = 0;
     std::int64_t errors = 0;
     bool countColumns = false; // the input has count columns
+    std::string program;       // the program and its version
+    std::string date;          // when the report was made
 };
+
+// The local date and time, "2026-12-15 14:03", for ReportInfo::date.
+std::string reportDate();
+
+struct ScatterAxis; // where a value falls on the scatter plot's axes
 
 class GehReport {
 public:
@@ -57,19 +65,25 @@ public:
 
 private:
     struct Point {
-        float count;
-        float estimate;
-        std::uint8_t turn;
+        double count;
+        std::int32_t estimate;
+        std::uint8_t movement; // sheet order
+        bool under;
+        std::int64_t line;
+        std::string label;
     };
     struct Worst {
         double share;
-        double largest;
-        std::int64_t line;
-        std::string label;
-        int counted;
-        int under;
+        RowGeh row;
     };
+    std::string summary(const ReportInfo& info) const;
+    std::string verdict(const ReportInfo& info) const;
+    std::string learnedPart() const;
+    std::string byTurnAndRow() const;
+    std::string worstRows() const;
+    std::string scatterPart() const;
     std::string scatter() const;
+    std::string scatterPoints(const ScatterAxis& axis) const;
     std::string learnCurve() const;
     std::vector<Decimal> m_candidates;
     std::vector<std::int64_t> m_candidateUnder;

@@ -76,6 +76,7 @@ struct RowState {
     std::array<double, 12> gehs{};
     std::uint16_t counted = 0; // movements with a count
     std::uint16_t withGeh = 0; // movements with a GEH to write
+    std::uint16_t under = 0;   // and of those, the ones under the limit
     std::string start;         // for the start column
     bool thousands = false;    // a value like 1.234 in a ';' file
 };
@@ -257,9 +258,25 @@ void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& opti
     result.end = RowEnd::Error;
 }
 
+// What the report needs besides the counted movements: every estimate, for
+// the row's picture, and the row's name (its key, else its first field).
+void nameForReport(const RowState& row, const CsvRecord& record, const Layout& layout,
+                   RowGeh& report)
+{
+    for (std::size_t m = 0; m < 12; ++m)
+        row.sheet.TryRead(movementAt(m), report.estimate[m]);
+    report.line = record.line;
+    report.label.clear();
+    for (const int column : layout.keyColumns())
+        report.label += (report.label.empty() ? "" : ",") + shown(fieldOf(record, column));
+    if (layout.keyColumns().empty() && !record.fields.empty())
+        report.label = shown(record.fields[0]);
+}
+
 // Compares the estimates with the counts, for the row's GEH columns, its
 // tally and the report.
-void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result, RowGeh* report)
+void compareWithCounts(RowState& row, const CsvRecord& record, const Layout& layout,
+                       RowResult& result, RowGeh* report)
 {
     for (std::size_t m = 0; m < 12; ++m) {
         if ((row.counted >> m & 1) == 0)
@@ -273,6 +290,7 @@ void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result
         row.gehs[m] = *g;
         row.withGeh |= static_cast<std::uint16_t>(1u << m);
         const bool under = gehUnderLimit(estimate, row.counts[m]);
+        row.under |= static_cast<std::uint16_t>(under ? 1u << m : 0u);
         result.geh.add(static_cast<int>(turnOf(movementAt(m))), under);
         if (report != nullptr) {
             report->counted |= static_cast<std::uint16_t>(1u << m);
@@ -282,11 +300,8 @@ void compareWithCounts(RowState& row, const CsvRecord& record, RowResult& result
             report->largest = std::max(report->largest, *g);
         }
     }
-    if (report != nullptr && report->counted != 0) {
-        report->line = record.line;
-        if (!record.fields.empty())
-            report->label = shown(record.fields[0]);
-    }
+    if (report != nullptr && report->counted != 0)
+        nameForReport(row, record, layout, *report);
 }
 
 // Reads the row into its sheet and calculates it.
@@ -330,7 +345,7 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
     result.thousands = row.thousands;
     calculateOrSay(row, plan, options, record, comma, result);
     if (row.error.empty() && row.counted != 0)
-        compareWithCounts(row, record, result, report);
+        compareWithCounts(row, record, layout, result, report);
 }
 
 // The row's output line, its columns in the layout's order.
@@ -397,7 +412,8 @@ void writeLine(const RowState& row, const RowResult& result, const CsvRecord& re
                 // A decimal comma where spreadsheets that separate by ';'
                 // expect it.
                 if ((row.withGeh >> m & 1) != 0)
-                    p = putTwoDecimals(p, row.gehs[m], separator == ';' ? ',' : '.');
+                    p = putGeh(p, row.gehs[m], (row.under >> m & 1) != 0,
+                               separator == ';' ? ',' : '.');
                 if (i + 1 == columns.size() || columns[i + 1].kind != OutputColumn::Kind::Geh ||
                     p + 1 + kTwoDecimalsMax > text + sizeof text)
                     break;

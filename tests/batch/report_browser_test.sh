@@ -42,6 +42,46 @@ for text in \
 done
 circles=$(grep -o '<circle' "$work/dom.html" | wc -l)
 [ "$circles" -eq 28 ] || fail "$circles points drawn, not 28"
+# GEH 6.70 is sqrt(2 * 41^2 / 75) and 9.07 sqrt(2 * 43^2 / 45), worked by hand.
+for text in \
+    "Made by stromarix-batch " \
+    "<title>A (line 4): West right, estimate 58, count 17, GEH 6.70</title>" \
+    "<td>9.07 (North left)</td>" \
+    "<title>North left: estimate 44, count 1, GEH 9.07</title>"; do
+    grep -qF "$text" "$work/dom.html" || fail "the page does not say: $text"
+done
+# The 12 movements of 28 over GEH 5 are ringed; each worst row has its picture.
+ringed=$(grep -o '<circle[^>]*class="fails"' "$work/dom.html" | wc -l)
+[ "$ringed" -eq 12 ] || fail "$ringed points ringed, not 12"
+pictures=$(grep -o 'class="junction"><path' "$work/dom.html" | wc -l)
+[ "$pictures" -eq 4 ] || fail "$pictures crossroads pictures, not 4"
+
+# Where the browser lays things out: a copy of the page with a script that
+# writes what it measures into the page. The summary's numbers stand near
+# their labels, and every point lies wholly inside the plot's frame.
+sed 's|</body>|<script>\
+const f = document.querySelector("table.figures").getBoundingClientRect();\
+const frame = document.querySelector("svg[aria-label] > rect").getBoundingClientRect();\
+let outside = 0;\
+for (const c of document.querySelectorAll("circle")) {\
+  const b = c.getBoundingClientRect();\
+  if (b.left < frame.left \|\| b.right > frame.right \|\| b.top < frame.top \|\| b.bottom > frame.bottom) ++outside;\
+}\
+const probe = document.createElement("p");\
+probe.id = "probe";\
+probe.textContent = "figures " + Math.round(f.width) + " outside " + outside;\
+document.body.append(probe);\
+</script></body>|' "$work/geh.html" >"$work/probe.html"
+profile=$(mktemp -d "$work/profile.XXXXXX")
+timeout -k 10 120 "$browser" --headless --no-sandbox --disable-gpu --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$profile" --dump-dom "file://$work/probe.html" >"$work/probe-dom.html" 2>"$work/browser.log" ||
+    fail "chromium could not read the probe: $(tail -3 "$work/browser.log")"
+probe=$(sed -n 's|.*<p id="probe">\([^<]*\)</p>.*|\1|p' "$work/probe-dom.html")
+[ -n "$probe" ] || fail "the probe measured nothing"
+set -- $probe
+[ "$2" -le 360 ] || fail "the summary's figures table is $2 px wide: numbers stand far from their labels"
+[ "$4" -eq 0 ] || fail "$4 points reach over the plot's frame"
 
 browse --window-size=1000,1800 --screenshot="$work/geh.png" >/dev/null ||
     fail "chromium took no screenshot: $(tail -3 "$work/browser.log")"
@@ -52,4 +92,4 @@ size=$(od -An -tu1 -j16 -N8 "$work/geh.png" | awk '{ print $1*16777216+$2*65536+
 # A blank page compresses to a few kilobytes; tables and the plot do not.
 bytes=$(wc -c <"$work/geh.png")
 [ "$bytes" -gt 40000 ] || fail "screenshot of $bytes bytes looks empty"
-echo "report read by chromium: text, 28 points, screenshot $size of $bytes bytes"
+echo "report read by chromium: text, 28 points, 12 ringed, 4 pictures, figures $2 px wide, screenshot $size of $bytes bytes"
