@@ -228,31 +228,40 @@ void GehReport::add(const RowGeh& row)
         under += u ? 1 : 0;
         m_largestValue =
             std::max({m_largestValue, row.count[m], static_cast<double>(row.estimate[m])});
-        if (m_seen++ % m_stride == 0) {
-            if (m_points.size() == m_maxPoints) {
-                // Keep every other point and take every other one from now.
-                std::size_t kept = 0;
-                for (std::size_t k = 0; k < m_points.size(); k += 2)
-                    m_points[kept++] = std::move(m_points[k]);
-                m_points.resize(kept);
-                m_stride *= 2;
-                if ((m_seen - 1) % m_stride != 0)
-                    continue;
-            }
-            m_points.push_back({row.count[m], row.estimate[m], static_cast<std::uint8_t>(m), u,
-                                row.line, row.label});
-        }
+        samplePoint(row, m);
     }
     if (counted == 0)
         return;
     ++m_rowsCounted;
-    const double share = static_cast<double>(under) / counted;
     ++m_rowBands[under == counted              ? 0
                  : 100 * under >= 85 * counted ? 1
                  : 2 * under >= counted        ? 2
                                                : 3];
-    if (under == counted)
+    if (under < counted)
+        keepIfWorst(row, static_cast<double>(under) / counted);
+}
+
+// Every m_stride-th counted movement becomes a point; when the points are
+// full, every other one goes and the stride doubles.
+void GehReport::samplePoint(const RowGeh& row, std::size_t m)
+{
+    if (m_seen++ % m_stride != 0)
         return;
+    if (m_points.size() == m_maxPoints) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < m_points.size(); k += 2)
+            m_points[kept++] = std::move(m_points[k]);
+        m_points.resize(kept);
+        m_stride *= 2;
+        if ((m_seen - 1) % m_stride != 0)
+            return;
+    }
+    m_points.push_back({row.count[m], row.estimate[m], static_cast<std::uint8_t>(m),
+                        (row.under >> m & 1) != 0, row.line, row.label});
+}
+
+void GehReport::keepIfWorst(const RowGeh& row, double share)
+{
     const bool room = m_worst.size() < kWorstRows;
     auto cmp = [](const Worst& a, const Worst& b) {
         return better(a.share, a.row.largest, b.share, b.row.largest);

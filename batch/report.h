@@ -76,6 +76,10 @@ private:
         double share;
         RowGeh row;
     };
+    void samplePoint(const RowGeh& row, std::size_t movement);
+    // Keeps the row when it is among the kWorstRows with the smallest share
+    // under 5.
+    void keepIfWorst(const RowGeh& row, double share);
     std::string summary(const ReportInfo& info) const;
     std::string verdict(const ReportInfo& info) const;
     std::string learnedPart() const;

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"Hexadecimal", "$1F.5", false, nullptr},
         RoundCase{"BlankInside", "1 .5", false, nullptr},
         RoundCase{"Exponent", "1.5e3", false, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Against the decimal reading and integer arithmetic, on random texts.
 TEST(RoundToWhole, AgreesWithIntegerArithmetic)

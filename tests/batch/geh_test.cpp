@@ -3,6 +3,8 @@
 
 #include "format.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@ using namespace stromarix;
 using namespace stromarix::batch;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 struct WrittenCase {
     const char* name;
@@ -47,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenCase{"UnderFiveNeverReadsFive", 54, 23, "4.99"},
         WrittenCase{"UnderFiveNeverReadsFiveAgain", 57, 25, "4.99"},
         WrittenCase{"ExactlyFive", 26, 6, "5.00"}, WrittenCase{"JustOverFive", 35, 11, "5.00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Whoever keeps the values under 5.00 of a GEH column counts what the
 // summary counts, whatever the estimate and count.

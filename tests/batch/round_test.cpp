@@ -5,6 +5,8 @@
 #include "csv_support.h"
 #include "row.h"
 
+#include "named_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +16,8 @@ using namespace stromarix;
 using namespace stromarix::batch;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 class StringSink final : public Sink {
 public:
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "EastRight,EastStraight,EastLeft\n"
                   "100,100,100,100,100,100,100,100,20,60,20\n",
                   1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 TEST(RoundedRun, SummaryCountsTheRoundedRows)
 {

@@ -338,11 +338,9 @@ TEST(Round, DecimalTotalsAndCountsGiveTheRunOfTheWholeNumbers)
     const fs::path model =
         fs::path(::testing::TempDir()) / ("model-" + std::to_string(::getpid()) + ".csv");
     std::ofstream(model) << text;
-    const std::string modelArg = "'" + model.string() + "'";
-
-    const Outcome rounded = run("--round --turn-weights learn " + modelArg);
-    const Outcome whole = run("--turn-weights learn " + data("toronto_counts.csv"));
-    const Outcome refused = run(modelArg);
+    const Outcome rounded = run({"--round", "--turn-weights", "learn", model.string()});
+    const Outcome whole = run({"--turn-weights", "learn", data("toronto_counts.csv")});
+    const Outcome refused = run({model.string()});
     fs::remove(model);
     ASSERT_EQ(rounded.status, 0) << rounded.err;
     EXPECT_EQ(rounded.out, whole.out);
