@@ -131,7 +131,7 @@ void writeReport(const Options& o, const RowOptions& row, const Summary& summary
     info.rows = summary.rows;
     info.errors = summary.errors;
     info.countColumns = summary.counts;
-    info.program = "stromarix-batch " STROMARIX_VERSION;
+    info.program = programAndVersion();
     info.date = reportDate();
     FileSink(file.file(), "the report").write(report.html(info));
 }

@@ -110,7 +110,7 @@ void describe(CLI::App& app, Options& o)
         ->type_name("FILE.html")
         ->check(CLI::Validator(checkReportName, ""));
     app.add_flag("-q,--quiet", o.quiet, "No progress bar and no summary on standard error");
-    app.set_version_flag("--version", "stromarix-batch " STROMARIX_VERSION);
+    app.set_version_flag("--version", programAndVersion());
     app.footer("Exit status: 0 when every row was calculated, 1 when some row ended in error, 2 "
                "when the run could not start or finish.");
 }
@@ -170,6 +170,11 @@ std::string manualOptions()
         }
     }
     return roff;
+}
+
+std::string programAndVersion()
+{
+    return "stromarix-batch " STROMARIX_VERSION;
 }
 
 std::string wrapText(const std::string& text, int width)

@@ -37,6 +37,9 @@ struct ParsedOptions {
     int status = 0;
 };
 
+// "stromarix-batch 1.0.0", as --version says it.
+std::string programAndVersion();
+
 // `arguments` as utf8Arguments() gives them, the program's name first.
 ParsedOptions parseOptions(std::vector<std::string> arguments);
 
