@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace stromarix {
 
@@ -82,13 +81,15 @@ template <typename Sheet> bool capture(const Sheet& sheet, PassState& state) noe
     return true;
 }
 
-// The four arms of a half-pass share no cell, so on numbers alone they can be
-// scaled side by side: the work of one arm then overlaps that of the others
-// instead of waiting for it. This does exactly what the arm-by-arm order
-// does, as long as nothing fails; where a step would fail (a zero sum, a cell
-// that does not read, a value beyond 32 bits) it writes nothing and says
-// false, and the arm-by-arm order runs instead and fails where it must.
-template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
+// The four arms of a half-pass share no cell, so they can be scaled side by
+// side: the work of one arm then overlaps that of the others instead of
+// waiting for it. This does exactly what the arm-by-arm order does, each
+// cell written once, as long as nothing fails; where a step would fail (a
+// zero sum, a cell that does not read, a value beyond 32 bits) it writes
+// nothing and says false, and the arm-by-arm order runs instead and fails
+// where it must. Nobody looks at the sheet within a half-pass, so a window's
+// calibration on the sheet itself takes this way too.
+template <bool Entry, typename Sheet> bool halfPassSideBySide(Sheet& sheet)
 {
     std::array<std::int32_t, 4> target{};
     std::array<std::array<std::int32_t, 3>, 4> m{};
@@ -136,10 +137,8 @@ template <bool Entry> bool halfPassSideBySide(ValueSheet& sheet)
 
 template <typename Sheet> void exitHalfPass(Sheet& sheet)
 {
-    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
-        if (halfPassSideBySide<false>(sheet))
-            return;
-    }
+    if (halfPassSideBySide<false>(sheet))
+        return;
     for (Arm dest : kDestinationOrder) {
         const std::array<Cell, 3> cells = movementsInto(dest);
         if (sumOf(sheet, cells[0], cells[1], cells[2]) != 0)
@@ -149,10 +148,8 @@ template <typename Sheet> void exitHalfPass(Sheet& sheet)
 
 template <typename Sheet> void entryHalfPass(Sheet& sheet)
 {
-    if constexpr (std::is_same_v<Sheet, ValueSheet>) {
-        if (halfPassSideBySide<true>(sheet))
-            return;
-    }
+    if (halfPassSideBySide<true>(sheet))
+        return;
     for (Arm origin : kArms) {
         const std::array<Cell, 3> cells = movementsFrom(origin);
         if (sumOf(sheet, cells[0], cells[1], cells[2]) > 0)
