@@ -117,19 +117,29 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many)
 
 } // namespace
 
-Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
+Layout readLayout(CsvReader& reader, const LayoutOptions& options)
 {
-    const Clock::time_point start = Clock::now();
     CsvRecord header;
     if (!reader.readHeader(header))
         throw StartError("the input is empty; it needs a header row that names the columns");
     if (header.problem != CsvProblem::None)
         throw StartError("the header row cannot be read: " + std::string(describe(header.problem)));
     std::string error;
-    const Layout layout = Layout::fromHeader(header.fields.strings(), error, options.row.columns);
+    Layout layout = Layout::fromHeader(header.fields.strings(), error, options);
     if (!error.empty())
         throw StartError(error);
+    return layout;
+}
 
+Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options)
+{
+    const Layout layout = readLayout(reader, options.row.columns);
+    return runBatch(reader, layout, sink, options);
+}
+
+Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const BatchOptions& options)
+{
+    const Clock::time_point start = Clock::now();
     const char separator = reader.separator();
     const std::string_view lineEnd = reader.headerEndsInCrLf() ? "\r\n" : "\n";
     std::string head;

@@ -65,9 +65,17 @@ struct Summary {
     GehTally geh;
 };
 
-// Reads the header, then every row; writes the output header and one line per
-// row in input order. Throws StartError before anything is written, and
-// passes on exceptions from the reader's source and the sink.
+// Reads the header row and matches its columns. Throws StartError when the
+// run cannot start on it (no header, one that cannot be read, a missing or
+// doubled column).
+Layout readLayout(CsvReader& reader, const LayoutOptions& options);
+
+// Reads every row after the header, whose columns `layout` holds; writes the
+// output header and one line per row in input order. Passes on exceptions
+// from the reader's source and the sink.
+Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const BatchOptions& options);
+// The same with the header read first: throws StartError before anything is
+// written.
 Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options);
 
 // "12000 rows, 3 warnings, 0 cycles, 0 bounds, 1 error, 0.84 s"; with --round

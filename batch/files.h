@@ -128,8 +128,9 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept;
 
 class InputFile {
 public:
-    // "-" is standard input. Throws StartError when the file cannot be opened.
-    explicit InputFile(const std::string& path);
+    // "-" is standard input. Throws StartError when the file cannot be
+    // opened; `what` names it there ("the input", "the older count").
+    explicit InputFile(const std::string& path, const std::string& what = "the input");
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -140,6 +141,13 @@ public:
     // Makes a read that waits for input (a pipe, a terminal) give up at
     // once, and every later one; from any thread.
     void interrupt() noexcept;
+
+    // Back to the start of a regular file, to read it once more from the
+    // same open file. Throws std::system_error.
+    void rewind();
+    // Whether a regular file's size or modification time differ from what
+    // they were when it was opened (another program wrote to it).
+    bool changedSinceOpened() const;
 
     bool isRegularFile() const noexcept { return m_regular; }
     std::uint64_t size() const noexcept { return m_size; }
@@ -152,6 +160,7 @@ private:
     bool m_standard = false;
     bool m_regular = false;
     std::uint64_t m_size = 0;
+    std::uint64_t m_modified = 0; // in the system's own units
     FileIdentity m_identity;
 #ifdef _WIN32
     std::atomic<void*> m_reader{nullptr}; // the thread that reads, to cancel its ReadFile
@@ -182,6 +191,10 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     FileHandle file() const noexcept { return m_file; }
+    // Empties a file written in place, which is opened as it stands: called
+    // once the run is certain to start, so that a run refused before leaves
+    // it as it was. Throws std::system_error.
+    void begin();
     // Flushes to disk and moves the file to its name. Throws std::system_error.
     void commit();
 
@@ -190,7 +203,8 @@ private:
     std::string m_what;
     std::string m_temp; // empty when writing straight to the file
     FileHandle m_file;
-    int m_slot = -1; // where the temporary waits to be removed on a signal
+    bool m_inPlace = false; // a regular file written straight, emptied by begin()
+    int m_slot = -1;        // where the temporary waits to be removed on a signal
 };
 
 } // namespace stromarix::batch

@@ -289,6 +289,12 @@ void FileSink::write(std::string_view data)
 
 namespace {
 
+std::uint64_t modificationTime(const struct stat& st)
+{
+    return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
 FileIdentity identityOf(const struct stat& st)
 {
     FileIdentity id;
@@ -333,7 +339,7 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) noexcept
            a.missing == b.missing;
 }
 
-InputFile::InputFile(const std::string& path)
+InputFile::InputFile(const std::string& path, const std::string& what)
     : m_path(path == "-" ? "standard input" : path), m_file(-1), m_standard(path == "-")
 {
     if (m_standard) {
@@ -341,23 +347,38 @@ InputFile::InputFile(const std::string& path)
     } else {
         m_file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_file < 0)
-            throw StartError("cannot open the input " + path + ": " + reason(errno));
+            throw StartError("cannot open " + what + " " + path + ": " + reason(errno));
     }
     struct stat st {};
     if (::fstat(m_file, &st) == 0) {
         m_regular = S_ISREG(st.st_mode);
         m_size = m_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+        m_modified = modificationTime(st);
         m_identity = identityOf(st);
     }
     if (S_ISDIR(st.st_mode)) {
         // The destructor does not run for a constructor that throws.
         if (m_file > 0)
             ::close(m_file);
-        throw StartError("the input " + path + " is a folder, not a file");
+        throw StartError(what + " " + path + " is a folder, not a file");
     }
     // What a read that waits for input also listens to; a file on disk never waits.
     if (!m_regular && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         m_wake[0] = m_wake[1] = -1;
+}
+
+void InputFile::rewind()
+{
+    if (::lseek(m_file, 0, SEEK_SET) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot read " + m_path + " again");
+}
+
+bool InputFile::changedSinceOpened() const
+{
+    struct stat st {};
+    if (!m_regular || ::fstat(m_file, &st) != 0)
+        return false;
+    return static_cast<std::uint64_t>(st.st_size) != m_size || modificationTime(st) != m_modified;
 }
 
 InputFile::~InputFile()
@@ -431,7 +452,9 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
         if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
             // A file one may write in a folder one may not add to: written
             // in place, as cp does; a stopped run leaves it incomplete.
-            m_file = ::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            // Emptied by begin(), once nothing can refuse the run.
+            m_file = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+            m_inPlace = m_file >= 0;
             if (m_file >= 0)
                 return;
             throw StartError("cannot open the " + what + " " + named + ": " + reason(errno));
@@ -460,6 +483,13 @@ OutputFile::~OutputFile()
         ::unlink(m_temp.c_str());
         unwatchSignals(m_slot);
     }
+}
+
+void OutputFile::begin()
+{
+    if (m_inPlace && ::ftruncate(m_file, 0) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot write " + m_path);
+    m_inPlace = false;
 }
 
 void OutputFile::commit()

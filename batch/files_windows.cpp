@@ -433,7 +433,7 @@ void FileSink::write(std::string_view data)
     }
 }
 
-InputFile::InputFile(const std::string& path)
+InputFile::InputFile(const std::string& path, const std::string& what)
     : m_path(path == "-" ? "standard input" : path), m_file(INVALID_HANDLE_VALUE),
       m_standard(path == "-")
 {
@@ -446,7 +446,7 @@ InputFile::InputFile(const std::string& path)
                                OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (m_file == INVALID_HANDLE_VALUE)
-            throw StartError("cannot open the input " + path + ": " + reason(::GetLastError()));
+            throw StartError("cannot open " + what + " " + path + ": " + reason(::GetLastError()));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = m_file != nullptr && m_file != INVALID_HANDLE_VALUE &&
@@ -455,13 +455,35 @@ InputFile::InputFile(const std::string& path)
     if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         if (!m_standard)
             ::CloseHandle(m_file);
-        throw StartError("the input " + path + " is a folder, not a file");
+        throw StartError(what + " " + path + " is a folder, not a file");
     }
     if (known) {
         m_regular = true;
         m_size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        m_modified = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                     info.ftLastWriteTime.dwLowDateTime;
     }
     m_identity = identityOf(m_file);
+}
+
+void InputFile::rewind()
+{
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(m_file, start, nullptr, FILE_BEGIN))
+        fail(::GetLastError(), "cannot read " + m_path + " again");
+}
+
+bool InputFile::changedSinceOpened() const
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!m_regular || !::GetFileInformationByHandle(m_file, &info))
+        return false;
+    const std::uint64_t size =
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t modified =
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime;
+    return size != m_size || modified != m_modified;
 }
 
 InputFile::~InputFile()
@@ -636,8 +658,10 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
     if (exists && error == ERROR_ACCESS_DENIED) {
         // A file one may write in a folder one may not add to: written in
         // place, as copy does; a stopped run leaves it incomplete.
-        m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Emptied by begin(), once nothing can refuse the run.
+        m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_inPlace = m_file != INVALID_HANDLE_VALUE;
         if (m_file != INVALID_HANDLE_VALUE)
             return;
         throw StartError("cannot open the " + what + " " + path + ": " + reason(::GetLastError()));
@@ -653,6 +677,13 @@ OutputFile::~OutputFile()
         ::DeleteFileW(systemName(m_temp).c_str());
         unwatchCtrlC(m_slot);
     }
+}
+
+void OutputFile::begin()
+{
+    if (m_inPlace && !::SetEndOfFile(m_file))
+        fail(::GetLastError(), "cannot write " + m_path);
+    m_inPlace = false;
 }
 
 void OutputFile::commit()

@@ -13,7 +13,7 @@ constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestI
 constexpr std::string_view kPasses = "passes";
 constexpr std::string_view kEnded = "ended";
 constexpr std::string_view kMessage = "message";
-constexpr std::string_view kStart = "start";
+constexpr std::string_view kStart = "startedFrom";
 constexpr std::string_view kGehUnder5 = "GEHUnder5";
 
 // "EastRightShare" with suffix "Share" is EastRight's share column.
@@ -113,7 +113,7 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
             slot = &extra[1];
         else if (name == kMessage)
             slot = &extra[2];
-        else if (name == kStart && options.startColumn)
+        else if (name == kStart)
             slot = &extra[3];
         else if (name == kGehUnder5)
             slot = &gehUnder5;
@@ -192,7 +192,10 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
     add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
     add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
-    if (options.startColumn)
+    // Filled whenever it is there, so that an output read back in never
+    // keeps how the earlier run began.
+    layout.m_hasStart = options.startColumn || extra[3] >= 0;
+    if (layout.m_hasStart)
         add(OutputColumn::Kind::Start, Cell::EastIn, kStart, extra[3]);
 
     layout.m_hasMovements =

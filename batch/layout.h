@@ -37,7 +37,7 @@ struct OutputColumn {
 
 // What the options add to the columns.
 struct LayoutOptions {
-    bool startColumn = false;     // "start": how each arm began
+    bool startColumn = false;     // "startedFrom": how each arm began
     std::vector<std::string> key; // the columns an older count is joined by
 };
 
@@ -65,6 +65,8 @@ public:
     bool hasMovements() const noexcept { return m_hasMovements; }
     bool hasShares() const noexcept { return m_hasShares; }
     bool hasCounts() const noexcept { return m_hasCounts; }
+    // The output says how each arm began ("startedFrom").
+    bool hasStartColumn() const noexcept { return m_hasStart; }
     const std::vector<OutputColumn>& output() const noexcept { return m_output; }
     const std::vector<std::string>& outputHeader() const noexcept { return m_outputHeader; }
 
@@ -76,6 +78,7 @@ private:
     bool m_hasMovements = false;
     bool m_hasShares = false;
     bool m_hasCounts = false;
+    bool m_hasStart = false;
     std::vector<int> m_key;
     std::vector<std::string> m_warnings;
     std::vector<OutputColumn> m_output;

@@ -9,23 +9,25 @@
 #include <stromarix/learn.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace stromarix::batch {
 
 struct LearnedWeight {
     std::vector<Decimal> candidates;
-    std::vector<std::int64_t> under; // counted movements under GEH 5, by candidate
-    std::size_t chosen = 0;
-    std::size_t three = 0;      // the candidate 3
-    std::int64_t rows = 0;      // rows with counts that taught
-    std::int64_t movements = 0; // their counted movements
+    std::vector<GehTally> tallies;     // what a run with each candidate counts
+    std::optional<std::size_t> chosen; // none when no counted row could be estimated
+    std::size_t three = 0;             // the candidate 3
+    std::int64_t rows = 0;             // rows with counts read without error
 
-    const Decimal& k() const { return candidates[chosen]; }
+    // The weight the run takes: the one learned, or else 3.
+    const Decimal& k() const { return candidates[chosen.value_or(three)]; }
 };
 
-// Reads every row, keeps those with counts, and estimates them with every
-// candidate, the candidates spread over `workers` threads.
-LearnedWeight learnStraightWeight(CsvReader& reader, const RowOptions& options, int workers);
+// Reads every row after the header, keeps those with counts, and estimates
+// them with every candidate, the candidates spread over `workers` threads.
+LearnedWeight learnStraightWeight(CsvReader& reader, const Layout& layout,
+                                  const RowOptions& options, int workers);
 
 } // namespace stromarix::batch

@@ -9,6 +9,7 @@
 #include "own_console.h"
 #include "prior_counts.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -23,11 +24,12 @@ bool toStandardOutput(const Options& o)
     return o.output.empty() || o.output == "-";
 }
 
-// Refuses, before anything is made, any two of the input, the output and the
-// report that are one file under two names (links, hard links, /dev/stdout,
-// a redirection of standard output): the run would read what it writes, or
-// write one over the other. Devices such as /dev/null may be shared.
-void refuseOneFileTwice(const Options& o, const InputFile& in)
+// Refuses, before anything is made, any two of the input, the older count,
+// the output and the report that are one file under two names (links, hard
+// links, /dev/stdout, a redirection of standard output): the run would read
+// what it writes, or write one over the other. Devices such as /dev/null
+// may be shared.
+void refuseOneFileTwice(const Options& o, const InputFile& in, const InputFile* older)
 {
     const bool toStdout = toStandardOutput(o);
     const FileIdentity output = toStdout ? identify(standardOutput()) : identify(o.output);
@@ -40,9 +42,23 @@ void refuseOneFileTwice(const Options& o, const InputFile& in)
                                                 "another output file with -o")
                                   : "refusing to write over the input file " + o.output +
                                         "; name another output file with -o");
+    const FileIdentity report = o.reportPath.empty() ? FileIdentity{} : identify(o.reportPath);
+    if (older != nullptr) {
+        const std::string& name = o.priorCounts;
+        if (same(older->identity(), in.identity()))
+            throw StartError("the older count " + name +
+                             " is the input: --prior-counts names a count of an earlier time");
+        if (same(older->identity(), output))
+            throw StartError("refusing to write the output over the older count " + name +
+                             (toStdout ? " (standard output is that file); name an output "
+                                         "file with -o"
+                                       : "; name another output file with -o"));
+        if (same(older->identity(), report))
+            throw StartError("refusing to write the report over the older count " + name +
+                             "; name another report file with --report");
+    }
     if (o.reportPath.empty())
         return;
-    const FileIdentity report = identify(o.reportPath);
     if (in.isRegularFile() && same(in.identity(), report))
         throw StartError("refusing to write the report over the input file " + o.reportPath +
                          "; name another report file with --report");
@@ -51,8 +67,27 @@ void refuseOneFileTwice(const Options& o, const InputFile& in)
                          ") are one file; the report and the output need different files");
 }
 
-BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report,
-                          const PriorCounts* prior)
+// Learning reads the input once to learn and once more to run: a second
+// open by name could find another file, so both read the one open file.
+void refuseUnrewindable(const Options& o, const InputFile& in)
+{
+    if (o.learn() && (in.isStandardInput() || !in.isRegularFile()))
+        throw StartError("--turn-weights learn reads the input twice, first to learn from its "
+                         "counts: give a file, not standard input or a pipe");
+}
+
+void refuseChanged(const Options& o, const InputFile& in, bool written)
+{
+    if (in.changedSinceOpened())
+        throw StartError(
+            "the input " + o.input +
+            " changed while it was read (its size or time of change is not "
+            "what it was when learning began): " +
+            (written ? "the output written is not to be trusted" : "nothing was written") +
+            "; run again once nothing writes to it");
+}
+
+BatchOptions batchOptions(const Options& o, InputFile& in, const PriorCounts* prior)
 {
     BatchOptions b;
     b.row.distributeOnly = o.distributeOnly;
@@ -69,7 +104,6 @@ BatchOptions batchOptions(const Options& o, InputFile& in, GehReport* report,
     b.row.columns.startColumn = prior != nullptr || o.learn();
     if (prior != nullptr)
         b.row.columns.key = keyColumnNames(o.key);
-    b.report = report;
     b.workers = o.jobs;
     b.interruptInput = [&in] { in.interrupt(); };
     if (!o.quiet && in.isRegularFile() && !in.isStandardInput() && standardErrorIsTerminal()) {
@@ -93,15 +127,10 @@ std::string firstEstimate(const Options& o, const RowOptions& row)
 }
 
 // The rows with counts teach the straight weight: the input read once
-// before the run.
-LearnedWeight learn(const Options& o, const InputFile& in, RowOptions& row)
+// before the run, from the same open file.
+LearnedWeight learn(const Options& o, CsvReader& reader, const Layout& layout, RowOptions& row)
 {
-    if (in.isStandardInput() || !in.isRegularFile())
-        throw StartError("--turn-weights learn reads the input twice, first to learn from its "
-                         "counts: give a file, not standard input or a pipe");
-    InputFile first(o.input);
-    CsvReader reader([&first](char* buffer, std::size_t size) { return first.read(buffer, size); });
-    const LearnedWeight learned = learnStraightWeight(reader, row, o.jobs);
+    const LearnedWeight learned = learnStraightWeight(reader, layout, row, o.jobs);
     row.weights = straightWeights(learned.k());
     row.weightsText = "1," + decimalText(learned.k()) + ",1";
     return learned;
@@ -109,16 +138,20 @@ LearnedWeight learn(const Options& o, const InputFile& in, RowOptions& row)
 
 void tellLearned(const LearnedWeight& l)
 {
-    if (l.movements == 0) {
-        tell("stromarix-batch: no row with counts to learn from: straight weight 3 "
-             "(--turn-weights 1,3,1)\n");
+    if (!l.chosen) {
+        tell(std::string("stromarix-batch: ") +
+             (l.rows == 0 ? "no row with counts to learn from"
+                          : "no counted row could be estimated to learn from") +
+             ": straight weight 3 (--turn-weights 1,3,1)\n");
         return;
     }
     const std::string k = decimalText(l.k());
+    const GehTally& at = l.tallies[*l.chosen];
+    const GehTally& three = l.tallies[l.three];
     tell("stromarix-batch: learned straight weight " + k + " (--turn-weights 1," + k + ",1) from " +
-         std::to_string(l.rows) + " counted rows, " + std::to_string(l.movements) +
-         " counted movements; GEH under 5 for " + percent(l.under[l.chosen], l.movements) +
-         " % of them at " + k + ", " + percent(l.under[l.three], l.movements) +
+         std::to_string(l.rows) + " counted rows, " + std::to_string(at.counted) +
+         " counted movements; GEH under 5 for " + percent(at.under, at.counted) + " % of them at " +
+         k + ", " + percent(three.under, three.counted) +
          " % at 3 (in-sample: these rows taught the weight)\n");
 }
 
@@ -176,11 +209,40 @@ void refuseDeviceNames(const Options& o)
         refuseDeviceName(o.reportPath, "report", "--report");
 }
 
+// The input's header, read from its start: the columns every row is read by.
+Layout readHeader(InputFile& in, std::optional<CsvReader>& reader, const LayoutOptions& columns)
+{
+    reader.emplace([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
+    return readLayout(*reader, columns);
+}
+
 int run(const Options& o)
 {
+    const auto started = std::chrono::steady_clock::now();
+    // Everything that can refuse the run comes before any output is made.
     refuseDeviceNames(o);
     InputFile in(o.input);
-    refuseOneFileTwice(o, in);
+    std::optional<InputFile> olderFile;
+    if (!o.priorCounts.empty())
+        olderFile.emplace(o.priorCounts, "the older count");
+    refuseOneFileTwice(o, in, olderFile ? &*olderFile : nullptr);
+    refuseUnrewindable(o, in);
+    std::optional<PriorCounts> prior;
+    if (olderFile) {
+        prior.emplace(PriorCounts::load(*olderFile, o.priorCounts, keyColumnNames(o.key)));
+        olderFile.reset();
+    }
+    BatchOptions options = batchOptions(o, in, prior ? &*prior : nullptr);
+    std::optional<CsvReader> reader;
+    Layout layout = readHeader(in, reader, options.row.columns);
+    std::optional<LearnedWeight> learned;
+    if (o.learn()) {
+        learned = learn(o, *reader, layout, options.row);
+        refuseChanged(o, in, false);
+        in.rewind();
+        layout = readHeader(in, reader, options.row.columns);
+    }
+
     std::optional<OutputFile> out;
     if (!toStandardOutput(o))
         out.emplace(o.output, "output", "-o");
@@ -189,24 +251,22 @@ int run(const Options& o)
     if (!o.reportPath.empty()) {
         reportFile.emplace(o.reportPath, "report", "--report");
         report.emplace();
+        options.report = &*report;
+        if (learned && learned->chosen)
+            report->setLearned(learned->candidates, learned->tallies, *learned->chosen);
     }
-
-    std::optional<PriorCounts> prior;
-    if (!o.priorCounts.empty())
-        prior.emplace(PriorCounts::load(o.priorCounts, keyColumnNames(o.key)));
-    BatchOptions options =
-        batchOptions(o, in, report ? &*report : nullptr, prior ? &*prior : nullptr);
-    std::optional<LearnedWeight> learned;
-    if (o.learn()) {
-        learned = learn(o, in, options.row);
-        if (report)
-            report->setLearned(learned->candidates, learned->under, learned->chosen,
-                               learned->movements);
-    }
+    // Nothing can refuse the run now: a file written in place may be emptied.
+    if (out)
+        out->begin();
+    if (reportFile)
+        reportFile->begin();
 
     FileSink sink(out ? out->file() : standardOutput());
-    CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
-    const Summary summary = runBatch(reader, sink, options);
+    Summary summary = runBatch(*reader, layout, sink, options);
+    if (learned)
+        refuseChanged(o, in, !out);
+    summary.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (report)
         writeReport(o, options.row, summary, *report, *reportFile);
     // The output first: a run stopped in between leaves the new output

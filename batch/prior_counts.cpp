@@ -48,9 +48,9 @@ void appendKey(std::string& key, std::string_view field)
     key += field;
 }
 
-PriorCounts PriorCounts::load(const std::string& path, const std::vector<std::string>& key)
+PriorCounts PriorCounts::load(InputFile& in, const std::string& path,
+                              const std::vector<std::string>& key)
 {
-    InputFile in(path);
     CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
     CsvRecord record;
     auto fail = [&path](std::int64_t line, const std::string& what) {

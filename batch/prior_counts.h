@@ -17,6 +17,8 @@
 
 namespace stromarix::batch {
 
+class InputFile;
+
 // "site,hour" as given to --key: the names, in order.
 std::vector<std::string> keyColumnNames(std::string_view text);
 
@@ -26,11 +28,13 @@ void appendKey(std::string& key, std::string_view field);
 
 class PriorCounts {
 public:
-    // Reads the older counts: the key columns, and the twelve movement
-    // columns (EastRight ...) or their counts (EastRightCount ...). Throws
-    // StartError naming the file, the line and the key for a missing column,
-    // a count that is no number, or a key that occurs twice.
-    static PriorCounts load(const std::string& path, const std::vector<std::string>& key);
+    // Reads the older counts from `in`, opened from `path`: the key columns,
+    // and the twelve movement columns (EastRight ...) or their counts
+    // (EastRightCount ...). Throws StartError naming the file, the line and
+    // the key for a missing column, a count that is no number, or a key that
+    // occurs twice.
+    static PriorCounts load(InputFile& in, const std::string& path,
+                            const std::vector<std::string>& key);
 
     // The shares each arm of the older count gives, or nothing when the key
     // is not in it. An arm without traffic has shares of 0.

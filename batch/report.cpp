@@ -390,13 +390,12 @@ std::string GehReport::scatter() const
     return svg;
 }
 
-void GehReport::setLearned(std::vector<Decimal> candidates, std::vector<std::int64_t> under,
-                           std::size_t chosen, std::int64_t movements)
+void GehReport::setLearned(std::vector<Decimal> candidates, std::vector<GehTally> tallies,
+                           std::size_t chosen)
 {
     m_candidates = std::move(candidates);
-    m_candidateUnder = std::move(under);
+    m_candidateTallies = std::move(tallies);
     m_chosen = chosen;
-    m_learnMovements = movements;
 }
 
 // Share under GEH 5 against the straight weight k on a log axis from 1 to 16.
@@ -406,18 +405,18 @@ std::string GehReport::learnCurve() const
     constexpr double kHeight = 240;
     constexpr double kLeft = 70;
     constexpr double kTop = 20;
-    std::int64_t lo = m_learnMovements;
-    for (const std::int64_t u : m_candidateUnder)
-        lo = std::min(lo, u);
-    const double floor = 100.0 * static_cast<double>(lo) / static_cast<double>(m_learnMovements);
+    auto shareOf = [&](std::size_t i) {
+        const GehTally& t = m_candidateTallies[i];
+        return 100.0 * static_cast<double>(t.under) / static_cast<double>(t.counted);
+    };
+    double floor = 100;
+    for (std::size_t i = 0; i < m_candidateTallies.size(); ++i)
+        if (m_candidateTallies[i].counted > 0)
+            floor = std::min(floor, shareOf(i));
     const double bottom = std::max(0.0, std::floor(floor / 10) * 10 - 10);
     auto x = [&](double k) { return kLeft + std::log2(k) / 4 * kWidth; };
     auto y = [&](double share) {
         return kTop + kHeight - (share - bottom) / (100 - bottom) * kHeight;
-    };
-    auto shareOf = [&](std::size_t i) {
-        return 100.0 * static_cast<double>(m_candidateUnder[i]) /
-               static_cast<double>(m_learnMovements);
     };
     std::string svg;
     appendf(svg,
@@ -442,7 +441,8 @@ std::string GehReport::learnCurve() const
             kLeft + kWidth / 2, kTop + kHeight + 40);
     svg += "<polyline fill=\"none\" stroke=\"#1f5fa8\" stroke-width=\"2\" points=\"";
     for (std::size_t i = 0; i < m_candidates.size(); ++i)
-        appendf(svg, "%.1f,%.1f ", x(toDouble(m_candidates[i])), y(shareOf(i)));
+        if (m_candidateTallies[i].counted > 0)
+            appendf(svg, "%.1f,%.1f ", x(toDouble(m_candidates[i])), y(shareOf(i)));
     svg += "\"/>\n";
     // 3, where the weight stays unless the counts clearly ask for another.
     appendf(svg, "<line x1=\"%.1f\" x2=\"%.1f\" ", x(3), x(3));
@@ -494,13 +494,13 @@ std::string GehReport::verdict(const ReportInfo& info) const
 
 std::string GehReport::learnedPart() const
 {
-    if (m_candidates.empty() || m_learnMovements == 0)
+    if (m_candidates.empty() || m_candidateTallies[m_chosen].counted == 0)
         return {};
     return "<h2>The learned straight weight</h2>\n<p>The rows with counts taught the "
            "straight weight: each candidate k estimated them as --turn-weights 1,k,1 "
            "would. The curve is the share of their counted movements with GEH under 5; "
-           "the dot is the k taken, the one nearest 3 among those within 2 % of all "
-           "counted movements of the best. In-sample: these rows taught k.</p>\n" +
+           "the dot is the k taken, the one nearest 3 among those within 2 "
+           "percentage points of the best share. In-sample: these rows taught k.</p>\n" +
            learnCurve();
 }
 

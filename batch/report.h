@@ -60,8 +60,9 @@ public:
 
     // --turn-weights learn: the share under GEH 5 of the counted rows by
     // candidate straight weight, drawn as a curve with the chosen one marked.
-    void setLearned(std::vector<Decimal> candidates, std::vector<std::int64_t> under,
-                    std::size_t chosen, std::int64_t movements);
+    // Candidates without counted movements have no point on it.
+    void setLearned(std::vector<Decimal> candidates, std::vector<GehTally> tallies,
+                    std::size_t chosen);
 
 private:
     struct Point {
@@ -90,9 +91,8 @@ private:
     std::string scatterPoints(const ScatterAxis& axis) const;
     std::string learnCurve() const;
     std::vector<Decimal> m_candidates;
-    std::vector<std::int64_t> m_candidateUnder;
+    std::vector<GehTally> m_candidateTallies;
     std::size_t m_chosen = 0;
-    std::int64_t m_learnMovements = 0;
 
     std::size_t m_maxPoints;
     GehTally m_tally;

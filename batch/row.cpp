@@ -69,7 +69,10 @@ std::string_view fieldOf(const CsvRecord& record, int column) noexcept
 struct RowState {
     VolumeSheet sheet;
     bool calculated = false; // the sheet holds the row's cells
-    std::string error;       // the row's message when it ended in error
+    bool planned = false;    // the plan says how each arm starts
+    StartPlan plan;
+    std::uint8_t toedelenArms = 0; // arms that started as "Toedelen" for want of anything else
+    std::string error;             // the row's message when it ended in error
     std::optional<std::string> warning;
     std::optional<std::int32_t> passes;
     std::array<double, 12> counts{};
@@ -82,13 +85,15 @@ struct RowState {
 };
 
 // How an arm began, as the start column says it.
-std::string_view startName(ArmStart start, bool prior, const RowOptions& options)
+std::string_view startName(ArmStart start, const RowOptions& options)
 {
     switch (start) {
     case ArmStart::Typed:
         return "typed";
     case ArmStart::Shares:
-        return prior ? "prior-counts" : "shares";
+        return "shares";
+    case ArmStart::Prior:
+        return "prior-counts";
     case ArmStart::Split:
         return "split";
     case ArmStart::Weighted:
@@ -98,13 +103,14 @@ std::string_view startName(ArmStart start, bool prior, const RowOptions& options
 }
 
 // One word when every arm began alike, else one per arm, East, South, West,
-// North, separated by '/'.
-std::string describeStarts(const StartPlan& plan, const std::array<bool, 4>& prior,
+// North, separated by '/'. An arm that started as "Toedelen" because its
+// plan gave it nothing says so.
+std::string describeStarts(const StartPlan& plan, std::uint8_t toedelenArms,
                            const RowOptions& options)
 {
     std::array<std::string, 4> names;
     for (std::size_t a = 0; a < 4; ++a) {
-        names[a] = startName(plan.arms[a], prior[a], options);
+        names[a] = (toedelenArms >> a & 1) != 0 ? "toedelen" : startName(plan.arms[a], options);
         if (names[a] == "weights")
             names[a] += " " + options.weightsText;
     }
@@ -113,28 +119,18 @@ std::string describeStarts(const StartPlan& plan, const std::array<bool, 4>& pri
     return names[0] + "/" + names[1] + "/" + names[2] + "/" + names[3];
 }
 
-// The arms an older count can seed: those that would start from the split
-// or the weights, where the older count saw traffic.
-void seedFromPrior(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                   StartPlan& plan, std::array<bool, 4>& fromPrior, RowResult& result)
+// The shares of the older count joined to the row by key, if any.
+std::optional<std::array<Turns, 4>> olderShares(const CsvRecord& record, const Layout& layout,
+                                                const RowOptions& options, RowResult& result)
 {
+    if (options.prior == nullptr)
+        return std::nullopt;
     std::string key;
     for (const int column : layout.keyColumns())
         appendKey(key, fieldOf(record, column));
-    const std::optional<std::array<Turns, 4>> old = options.prior->find(key);
-    if (!old) {
-        result.unmatched = true;
-        return;
-    }
-    for (std::size_t arm = 0; arm < 4; ++arm) {
-        const Turns& t = (*old)[arm];
-        const bool traffic = t[0].units > 0 || t[1].units > 0 || t[2].units > 0;
-        if (!traffic || (plan.arms[arm] != ArmStart::Split && plan.arms[arm] != ArmStart::Weighted))
-            continue;
-        plan.arms[arm] = ArmStart::Shares;
-        plan.shares[arm] = t;
-        fromPrior[arm] = true;
-    }
+    std::optional<std::array<Turns, 4>> old = options.prior->find(key);
+    result.unmatched = !old;
+    return old;
 }
 
 // Reads one arm's shares into `shares`; a message when one does not read.
@@ -158,11 +154,12 @@ std::string readShares(const CsvRecord& record, const Layout& layout, Arm arm, b
     return {};
 }
 
-// Decides how each arm starts, from the row's movement values and shares and
-// the options, by the calculation's one rule. A message when the row cannot
-// be calculated as it stands.
+// Decides how each arm starts, from the row's movement values and shares,
+// the older count's shares and the options, by the calculation's one rule.
+// A message when the row cannot be calculated as it stands.
 std::string planStarts(const CsvRecord& record, const Layout& layout, const RowOptions& options,
-                       bool comma, StartPlan& plan)
+                       bool comma, const std::optional<std::array<Turns, 4>>& older,
+                       StartPlan& plan)
 {
     if (options.split)
         plan.split = *options.split;
@@ -193,8 +190,15 @@ std::string planStarts(const CsvRecord& record, const Layout& layout, const RowO
             if (!problem.empty())
                 return problem;
         }
-        plan.arms[arm] =
-            chooseStart(typed >= 0, shared >= 0, options.split.has_value(), options.distributeOnly);
+        ArmFacts facts;
+        facts.typed = typed >= 0;
+        facts.shares = shared >= 0;
+        facts.priorTraffic = older && hasTraffic((*older)[arm]);
+        facts.split = options.split.has_value();
+        facts.replaceTyped = options.distributeOnly;
+        plan.arms[arm] = chooseStart(facts);
+        if (plan.arms[arm] == ArmStart::Prior)
+            plan.shares[arm] = (*older)[arm];
     }
     return {};
 }
@@ -221,8 +225,7 @@ std::string readCounts(const CsvRecord& record, const Layout& layout, bool comma
 
 // The balance warning, then the row's estimate. Throws what the
 // calculation throws.
-void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, RowResult& result,
-               std::int32_t& started)
+void calculate(RowState& row, const RowOptions& options, RowResult& result, std::int32_t& started)
 {
     row.warning = BalanceWarning(row.sheet);
     result.warning = row.warning.has_value();
@@ -230,7 +233,8 @@ void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, 
     estimate.firstOnly = options.distributeOnly;
     estimate.maxPasses = options.maxPasses;
     estimate.passStarted = [&started](std::int32_t n) { started = n; };
-    const CalibrationResult r = Estimate(row.sheet, plan, estimate);
+    estimate.startedAsToedelen = &row.toedelenArms;
+    const CalibrationResult r = Estimate(row.sheet, row.plan, estimate);
     row.passes = r.passes;
     result.end = options.distributeOnly           ? RowEnd::Distributed
                  : r.end == CalibrationEnd::Cycle ? RowEnd::Cycle
@@ -239,20 +243,20 @@ void calculate(RowState& row, const StartPlan& plan, const RowOptions& options, 
 }
 
 // Runs the calculation and turns what it throws into the row's message.
-void calculateOrSay(RowState& row, const StartPlan& plan, const RowOptions& options,
-                    const CsvRecord& record, bool comma, RowResult& result)
+void calculateOrSay(RowState& row, const RowOptions& options, std::int64_t line, bool comma,
+                    RowResult& result)
 {
     std::int32_t started = 0;
     try {
-        calculate(row, plan, options, result, started);
+        calculate(row, options, result, started);
         return;
     } catch (const ConversionError& e) {
-        row.error = lineLabel(record.line) + std::string(cellName(e.cell())) + ": " +
+        row.error = lineLabel(line) + std::string(cellName(e.cell())) + ": " +
                     conversionMessage(row.sheet, e, comma);
     } catch (const ArithmeticError& e) {
-        row.error = lineLabel(record.line) + e.what();
+        row.error = lineLabel(line) + e.what();
     } catch (const ShareProblem& e) {
-        row.error = lineLabel(record.line) + e.what();
+        row.error = lineLabel(line) + e.what();
     }
     row.passes = started;
     result.end = RowEnd::Error;
@@ -275,8 +279,7 @@ void nameForReport(const RowState& row, const CsvRecord& record, const Layout& l
 
 // Compares the estimates with the counts, for the row's GEH columns, its
 // tally and the report.
-void compareWithCounts(RowState& row, const CsvRecord& record, const Layout& layout,
-                       RowResult& result, RowGeh* report)
+void compareWithCounts(RowState& row, RowResult& result, RowGeh* report)
 {
     for (std::size_t m = 0; m < 12; ++m) {
         if ((row.counted >> m & 1) == 0)
@@ -300,22 +303,21 @@ void compareWithCounts(RowState& row, const CsvRecord& record, const Layout& lay
             report->largest = std::max(report->largest, *g);
         }
     }
-    if (report != nullptr && report->counted != 0)
-        nameForReport(row, record, layout, *report);
 }
 
-// Reads the row into its sheet and calculates it.
-void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const RowOptions& options,
-            char separator, RowResult& result, RowGeh* report)
+// Reads the row into its sheet, its counts and the plan of its start;
+// false, with the row's message, when it cannot be estimated as it stands.
+bool readRow(RowState& row, const CsvRecord& record, const Layout& layout,
+             const RowOptions& options, char separator, RowResult& result)
 {
     if (record.problem != CsvProblem::None) {
         row.error = lineLabel(record.line) + std::string(describe(record.problem));
-        return;
+        return false;
     }
     if (record.fields.size() != layout.inputColumns()) {
         row.error = lineLabel(record.line) + std::to_string(record.fields.size()) +
                     " fields where the header row has " + std::to_string(layout.inputColumns());
-        return;
+        return false;
     }
     row.calculated = true;
     for (int i = 0; i < kVolumeCellCount; ++i) {
@@ -324,28 +326,45 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
             row.sheet.SetText(cellAt(i), record.fields[static_cast<std::size_t>(col)]);
     }
     const bool comma = separator == ';';
-    StartPlan plan;
-    std::string problem = planStarts(record, layout, options, comma, plan);
-    std::array<bool, 4> fromPrior{};
-    if (problem.empty() && options.prior != nullptr)
-        seedFromPrior(record, layout, options, plan, fromPrior, result);
-    if (problem.empty() && options.columns.startColumn)
-        row.start = describeStarts(plan, fromPrior, options);
+    std::string problem = planStarts(record, layout, options, comma,
+                                     olderShares(record, layout, options, result), row.plan);
+    row.planned = problem.empty();
     if (problem.empty() && layout.hasCounts())
         problem = readCounts(record, layout, comma, row);
     if (!problem.empty()) {
         row.error = lineLabel(record.line) + problem;
         row.passes = 0;
-        return;
+        return false;
     }
     if (comma && layout.hasShares())
         for (std::size_t m = 0; m < 12; ++m)
             row.thousands =
                 row.thousands || looksLikeThousands(fieldOf(record, layout.shareColumn(m)), comma);
     result.thousands = row.thousands;
-    calculateOrSay(row, plan, options, record, comma, result);
+    return true;
+}
+
+// The row's estimate and, when it has counts, their comparison: the one
+// path of every row, in the run and in learning alike.
+void estimateRow(RowState& row, const RowOptions& options, std::int64_t line, bool comma,
+                 RowResult& result, RowGeh* report)
+{
+    calculateOrSay(row, options, line, comma, result);
     if (row.error.empty() && row.counted != 0)
-        compareWithCounts(row, record, layout, result, report);
+        compareWithCounts(row, result, report);
+}
+
+// Reads the row into its sheet and calculates it.
+void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const RowOptions& options,
+            char separator, RowResult& result, RowGeh* report)
+{
+    if (readRow(row, record, layout, options, separator, result)) {
+        estimateRow(row, options, record.line, separator == ';', result, report);
+        if (report != nullptr && report->counted != 0)
+            nameForReport(row, record, layout, *report);
+    }
+    if (row.planned && layout.hasStartColumn())
+        row.start = describeStarts(row.plan, row.toedelenArms, options);
 }
 
 // The row's output line, its columns in the layout's order.
@@ -473,53 +492,53 @@ std::optional<CsvRecord> roundedRecord(const CsvRecord& record, const Layout& la
     return rounded;
 }
 
-std::optional<CountedRow> countedRow(const CsvRecord& input, const Layout& layout,
-                                     const RowOptions& options, char separator)
+std::optional<CountedRow> readCountedRow(const CsvRecord& input, const Layout& layout,
+                                         const RowOptions& options, char separator)
 {
-    if (input.problem != CsvProblem::None || input.fields.size() != layout.inputColumns())
+    if (!layout.hasCounts())
         return std::nullopt;
+    // Rounded as the run rounds it.
     bool thousands = false;
     std::optional<CsvRecord> rounded;
     if (options.round)
         rounded = roundedRecord(input, layout, separator, thousands);
     const CsvRecord& record = rounded ? *rounded : input;
-    const bool comma = separator == ';';
     RowState row;
-    if (!readCounts(record, layout, comma, row).empty() || row.counted == 0)
+    RowResult result;
+    if (!readRow(row, record, layout, options, separator, result) || row.counted == 0)
         return std::nullopt;
     CountedRow counted;
     for (int i = 0; i < kVolumeCellCount; ++i) {
-        const int col = layout.column(cellAt(i));
-        if (col < 0)
-            continue;
-        const std::optional<std::int32_t> v =
-            parseInteger(record.fields[static_cast<std::size_t>(col)]);
-        // An empty movement cell of an arm that does not start typed is
-        // overwritten; any other unreadable cell fails every estimate.
-        if (v)
-            counted.volumes[static_cast<std::size_t>(i)] = *v;
-        else if (!isMovementCell(cellAt(i)) ||
-                 !record.fields[static_cast<std::size_t>(col)].empty())
-            return std::nullopt;
+        const auto at = static_cast<std::size_t>(i);
+        if (!row.sheet.TryRead(cellAt(i), counted.volumes[at]))
+            counted.unreadable |= 1u << at;
     }
-    RowResult ignored;
-    std::array<bool, 4> fromPrior{};
-    if (!planStarts(record, layout, options, comma, counted.plan).empty())
-        return std::nullopt;
-    if (options.prior != nullptr)
-        seedFromPrior(record, layout, options, counted.plan, fromPrior, ignored);
-    for (Arm a : kArms) {
-        if (counted.plan.arms[armIndex(a)] != ArmStart::Typed)
-            continue;
-        for (Cell c : movementsFrom(a)) {
-            const int col = layout.column(c);
-            if (col >= 0 && record.fields[static_cast<std::size_t>(col)].empty())
-                return std::nullopt; // the window's conversion error
-        }
-    }
+    counted.plan = row.plan;
     counted.counts = row.counts;
     counted.counted = row.counted;
     return counted;
+}
+
+GehTally tallyCountedRow(const CountedRow& counted, const TurnWeights& weights,
+                         const RowOptions& options)
+{
+    RowState row;
+    for (int i = 0; i < kVolumeCellCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        // Any text that is no number fails where the row's own text failed.
+        if ((counted.unreadable >> at & 1) != 0)
+            row.sheet.SetText(cellAt(i), "?");
+        else
+            row.sheet.Write(cellAt(i), counted.volumes[at]);
+    }
+    row.calculated = true;
+    row.plan = counted.plan;
+    row.plan.weights = weights;
+    row.counts = counted.counts;
+    row.counted = counted.counted;
+    RowResult result;
+    estimateRow(row, options, 0, false, result, nullptr);
+    return result.geh;
 }
 
 std::string_view endName(RowEnd end) noexcept

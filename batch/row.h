@@ -11,7 +11,6 @@
 
 #include <stromarix/calculation.h>
 #include <stromarix/geh.h>
-#include <stromarix/learn.h>
 #include <stromarix/priors.h>
 
 #include <array>
@@ -63,10 +62,26 @@ RowResult processRow(const CsvRecord& record, const Layout& layout, const RowOpt
 std::optional<CsvRecord> roundedRecord(const CsvRecord& record, const Layout& layout,
                                        char separator, bool& thousands);
 
-// The row as a teacher of turn weights: its volumes, how its arms start and
-// its counts; nullopt for a row without counts or one that cannot be
-// estimated whatever the weights (a bad field, an empty typed cell).
-std::optional<CountedRow> countedRow(const CsvRecord& record, const Layout& layout,
-                                     const RowOptions& options, char separator);
+// A row with counts as the run reads it, kept for learning the turn
+// weights: its numbers rather than its text.
+struct CountedRow {
+    std::array<std::int32_t, kVolumeCellCount> volumes{};
+    std::uint32_t unreadable = 0; // bit i: volume cell i holds no number
+    StartPlan plan;
+    std::array<double, 12> counts{};
+    std::uint16_t counted = 0; // bit i: movement i (sheet order) has a count
+};
+
+// The row read and its start planned by the run's own steps; nullopt for a
+// row without counts, or one that ends in error before its estimate
+// whatever the weights (a bad record, shares or counts that do not read).
+std::optional<CountedRow> readCountedRow(const CsvRecord& record, const Layout& layout,
+                                         const RowOptions& options, char separator);
+
+// The row estimated with these weights by the run's own call, its counted
+// movements compared with their counts as the run compares them: what a run
+// with these weights adds to its summary's tally.
+GehTally tallyCountedRow(const CountedRow& row, const TurnWeights& weights,
+                         const RowOptions& options);
 
 } // namespace stromarix::batch

@@ -1,7 +1,5 @@
 #include "stromarix/learn.h"
 
-#include "stromarix/geh.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,41 +23,25 @@ TurnWeights straightWeights(const Decimal& k)
     return *TurnWeights::from(Turns{one, k, one});
 }
 
-std::int64_t countUnderLimit(std::span<const CountedRow> rows, const TurnWeights& weights,
-                             const EstimateOptions& options)
+std::optional<std::size_t> chooseStraightWeight(std::span<const Decimal> candidates,
+                                                std::span<const GehTally> tallies)
 {
-    std::int64_t under = 0;
-    for (const CountedRow& row : rows) {
-        VolumeSheet sheet;
-        for (int i = 0; i < kVolumeCellCount; ++i)
-            sheet.Write(cellAt(i), row.volumes[static_cast<std::size_t>(i)]);
-        StartPlan plan = row.plan;
-        plan.weights = weights;
-        try {
-            Estimate(sheet, plan, options);
-        } catch (const std::exception&) {
-            continue;
-        }
-        std::int64_t rowUnder = 0;
-        for (std::size_t m = 0; m < 12; ++m) {
-            std::int32_t estimate = 0;
-            if ((row.counted >> m & 1) != 0 && sheet.TryRead(movementAt(m), estimate))
-                rowUnder += gehUnderLimit(estimate, row.counts[m]) ? 1 : 0;
-        }
-        under += rowUnder;
-    }
-    return under;
-}
-
-std::size_t chooseStraightWeight(std::span<const Decimal> candidates,
-                                 std::span<const std::int64_t> under, std::int64_t movements)
-{
-    const std::int64_t best = under.empty() ? 0 : *std::ranges::max_element(under);
-    std::size_t chosen = 0;
+    // The best share under the limit: under / counted compared crosswise.
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < tallies.size(); ++i)
+        if (tallies[i].counted > 0 && (!best || tallies[i].under * tallies[*best].counted >
+                                                    tallies[*best].under * tallies[i].counted))
+            best = i;
+    if (!best)
+        return std::nullopt;
+    const GehTally& top = tallies[*best];
+    std::optional<std::size_t> chosen;
     double nearest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        // within 2 % of all counted movements: 50 (best - under) <= movements
-        if (50 * (best - under[i]) > movements)
+    for (std::size_t i = 0; i < candidates.size() && i < tallies.size(); ++i) {
+        const GehTally& t = tallies[i];
+        // top.under / top.counted - t.under / t.counted <= 1 / 50
+        if (t.counted == 0 ||
+            50 * (top.under * t.counted - t.under * top.counted) > top.counted * t.counted)
             continue;
         const double distance = std::fabs(std::log(toDouble(candidates[i]) / 3));
         if (distance < nearest) {

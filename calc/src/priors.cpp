@@ -155,16 +155,23 @@ bool StartPlan::toedelen() const noexcept
            std::ranges::all_of(arms, [](ArmStart s) { return s == ArmStart::Weighted; });
 }
 
-ArmStart chooseStart(bool typed, bool shares, bool split, bool replaceTyped) noexcept
+ArmStart chooseStart(const ArmFacts& arm) noexcept
 {
-    if (shares)
+    if (arm.shares)
         return ArmStart::Shares;
-    if (typed && !replaceTyped)
+    if (arm.typed && !arm.replaceTyped)
         return ArmStart::Typed;
-    return split ? ArmStart::Split : ArmStart::Weighted;
+    if (arm.priorTraffic)
+        return ArmStart::Prior;
+    return arm.split ? ArmStart::Split : ArmStart::Weighted;
 }
 
-void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
+bool hasTraffic(const Turns& turns) noexcept
+{
+    return turns[0].units > 0 || turns[1].units > 0 || turns[2].units > 0;
+}
+
+std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
 {
     auto startOf = [&plan](Arm a) { return plan.arms[static_cast<std::size_t>(a)]; };
 
@@ -200,9 +207,10 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
         }
     }
     if (plainToedelen)
-        return;
+        return 0;
 
     const TurnWeights toedelen;
+    std::uint8_t fellBack = 0;
     for (Arm a : kArms) {
         const ArmStart start = startOf(a);
         if (start == ArmStart::Typed || (start == ArmStart::Weighted && plan.weights.unit()))
@@ -216,23 +224,28 @@ void StartMovements(VolumeSheet& sheet, const StartPlan& plan)
                 values[turn] = v;
             }
         } else {
-            values = splitEntry(entry, start == ArmStart::Shares
-                                           ? plan.shares[static_cast<std::size_t>(a)]
-                                           : plan.split);
+            values = splitEntry(entry, start == ArmStart::Split
+                                           ? plan.split
+                                           : plan.shares[static_cast<std::size_t>(a)]);
             for (std::size_t turn = 0; turn < kTurnCount; ++turn)
                 if (sheet.Read(outCell(destination(a, turn))) <= 0)
                     values[turn] = 0;
         }
-        if (entry != 0 && values == kNothing)
+        if (entry != 0 && values == kNothing) {
             values = weightedEstimate(sheet, a, toedelen);
+            fellBack |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(a));
+        }
         writeArm(sheet, a, values);
     }
+    return fellBack;
 }
 
 CalibrationResult Estimate(VolumeSheet& sheet, const StartPlan& plan,
                            const EstimateOptions& options)
 {
-    StartMovements(sheet, plan);
+    const std::uint8_t fellBack = StartMovements(sheet, plan);
+    if (options.startedAsToedelen != nullptr)
+        *options.startedAsToedelen = fellBack;
     const bool typed = plan.anyTyped();
     if (!typed)
         UpdateDifferences(sheet);

@@ -766,14 +766,14 @@ TEST_F(Program, WorkerCountAndInputKindDoNotChangeTheOutput)
     }
 }
 
-// Any two of the input, the output, the report and standard output that
-// are one file under two names are refused before the run, and every file
-// stays as it was.
+// Any two of the input, the older count, the output, the report and
+// standard output that are one file under two names are refused before the
+// run, and every file stays as it was.
 struct OneFileCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links; // link, where it points
     std::vector<std::string> args; // IN: the input; names in the test's folder
-    Stdio out;                     // standard output; REP: appended to the report
+    Stdio out;                     // standard output; REP, OLD: appended to the report, the older count
     std::string err;               // part of standard error
 };
 
@@ -782,23 +782,30 @@ class OneFile : public Program, public ::testing::WithParamInterface<OneFileCase
 TEST_P(OneFile, IsRefusedBeforeTheRun)
 {
     const OneFileCase& c = GetParam();
-    const std::string input = kTotals + ",EastRightCount\n1,1,1,1,1,1,1,1,1\n";
+    const std::string input = "id," + kTotals + ",EastRightCount\nA,1,1,1,1,1,1,1,1,1\n";
     const fs::path in = file("in.csv", input);
     const fs::path rep = file("rep.html", "old report\n");
+    const std::string older = "id,EastRightCount\nA,4\n";
+    const fs::path old = file("old.csv", older);
     for (const auto& [link, target] : c.links)
         fs::create_symlink(target, m_dir / link);
     const std::vector<std::string> before = listing();
     std::vector<std::string> args;
     for (const std::string& a : c.args)
-        args.push_back(a == "IN" ? in.string() : a.starts_with("-") ? a : (m_dir / a).string());
+        args.push_back(a == "IN"                         ? in.string()
+                       : a.starts_with("-") || a == "id" ? a
+                                                         : (m_dir / a).string());
     Stdio out = c.out;
     if (out.path == "REP")
         out.path = rep.string();
+    else if (out.path == "OLD")
+        out.path = old.string();
     const Outcome r = batch::test::runToEnd(Launch{args, {Stdio{}, out, Stdio{}}, {}}, m_dir);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(slurp(in), input);
     EXPECT_EQ(slurp(rep), "old report\n");
+    EXPECT_EQ(slurp(old), older);
     EXPECT_EQ(listing(), before);
 }
 
@@ -833,7 +840,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   {"IN", "-o", "/dev/stdout", "--report", "/dev/stdout"},
                                   Stdio::pipe(),
-                                  "the report and the output need different files"}),
+                                  "the report and the output need different files"},
+                      OneFileCase{"OutputIsTheOlderCount",
+                                  {},
+                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "-o",
+                                   "old.csv"},
+                                  {},
+                                  "refusing to write the output over the older count"},
+                      OneFileCase{"ReportIsTheOlderCount",
+                                  {},
+                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "--report",
+                                   "old.csv"},
+                                  {},
+                                  "refusing to write the report over the older count"},
+                      OneFileCase{"OutputLinkToTheOlderCount",
+                                  {{"lnk.csv", "old.csv"}},
+                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "-o",
+                                   "lnk.csv"},
+                                  {},
+                                  "refusing to write the output over the older count"},
+                      OneFileCase{"StandardOutputAppendsToTheOlderCount",
+                                  {},
+                                  {"IN", "--prior-counts", "old.csv", "--key", "id"},
+                                  Stdio::appendTo("OLD"),
+                                  "refusing to write the output over the older count"},
+                      OneFileCase{"OlderCountIsTheInput",
+                                  {{"lnk.csv", "in.csv"}},
+                                  {"IN", "--prior-counts", "lnk.csv", "--key", "id", "-o",
+                                   "out.csv"},
+                                  {},
+                                  "is the input"}),
     stromarix::testkit::caseName);
 
 // The output is put in place before the report: when the report cannot
@@ -939,6 +975,212 @@ INSTANTIATE_TEST_SUITE_P(
         ReportTroubleCase{"Empty", {"IN", "--report", ""}, "--report needs a file name"}),
     stromarix::testkit::caseName);
 
+// In a folder where no file can be made, the output and the report are
+// written in place. A run that is refused leaves them, and the older count,
+// as they were; one that starts writes the output there. As root, whom no
+// folder's permissions stop, the program runs as nobody.
+struct InPlaceCase {
+    const char* name;
+    std::vector<std::string> args; // files in the folder; "<" before a name: standard input
+    int status;
+    std::string err; // part of standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const InPlaceCase& c)
+{
+    return os << c.name;
+}
+
+class InPlace : public Program, public ::testing::WithParamInterface<InPlaceCase> {
+protected:
+    Outcome runIn(const fs::path& folder, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv;
+        std::string input = "/dev/null";
+        for (const std::string& a : args) {
+            if (a.starts_with("<"))
+                input = (folder / a.substr(1)).string();
+            else // the files' names, and no other argument, have a dot
+                argv.push_back(a.find('.') == std::string::npos ? a : (folder / a).string());
+        }
+        const fs::path out = m_dir / ".stdout";
+        const fs::path err = m_dir / ".stderr";
+        const int inFd = ::open(input.c_str(), O_RDONLY);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        // posix_spawn cannot drop root's rights: a fork of its own.
+        std::vector<char*> pointers{const_cast<char*>(STROMARIX_BATCH_EXE)};
+        for (std::string& a : argv)
+            pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        Outcome r;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(inFd, 0);
+            ::dup2(outFd, 1);
+            ::dup2(errFd, 2);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(126);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+        ::close(inFd);
+        ::close(outFd);
+        ::close(errFd);
+        r.status = pid > 0 ? waitFor(pid) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+};
+
+TEST_P(InPlace, RefusedRunLeavesEveryFileAsItWas)
+{
+    const InPlaceCase& c = GetParam();
+    const fs::path folder = m_dir / "closed";
+    fs::create_directory(folder);
+    const std::string input = "id," + kTotals + ",EastRightCount\nA,1,1,1,1,1,1,1,1,1\n";
+    const std::string older = "id,EastRightCount\nA,4\n";
+    spit(folder / "in.csv", input);
+    spit(folder / "old.csv", older);
+    spit(folder / "out.csv", "old output\n");
+    spit(folder / "rep.html", "old report\n");
+    spit(folder / "bad.csv", "id,EastIn\nA,1\n");
+    for (const char* name : {"out.csv", "rep.html", "old.csv"})
+        fs::permissions(folder / name, fs::perms::all & ~fs::perms::owner_exec &
+                                           ~fs::perms::group_exec & ~fs::perms::others_exec);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const Outcome r = runIn(folder, c.args);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(folder / "in.csv"), input);
+    EXPECT_EQ(slurp(folder / "old.csv"), older);
+    if (c.status == 0) {
+        const Table out = readTable(slurp(folder / "out.csv"));
+        ASSERT_EQ(out.rows.size(), 1u);
+        EXPECT_EQ(out.rows[0].at("ended"), "stable");
+        return;
+    }
+    EXPECT_EQ(slurp(folder / "out.csv"), "old output\n");
+    EXPECT_EQ(slurp(folder / "rep.html"), "old report\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlace,
+    ::testing::Values(
+        InPlaceCase{"MissingOlderCount",
+                    {"in.csv", "--prior-counts", "missing.csv", "--key", "id", "-o", "out.csv",
+                     "--report", "rep.html"},
+                    2,
+                    "cannot open"},
+        InPlaceCase{"OlderCountWithoutTheKey",
+                    {"in.csv", "--prior-counts", "bad.csv", "--key", "site", "-o", "out.csv",
+                     "--report", "rep.html"},
+                    2,
+                    "no key column site"},
+        InPlaceCase{"InputWithoutTheKey",
+                    {"bad.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "out.csv"},
+                    2,
+                    "lacks the column"},
+        InPlaceCase{
+            "LearningFromStandardInput",
+            {"--turn-weights", "learn", "-", "<in.csv", "-o", "out.csv", "--report", "rep.html"},
+            2,
+            "reads the input twice"},
+        InPlaceCase{"HeaderLacksTotals",
+                    {"bad.csv", "-o", "out.csv", "--report", "rep.html"},
+                    2,
+                    "lacks the column"},
+        InPlaceCase{"OutputIsTheOlderCount",
+                    {"in.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "old.csv"},
+                    2,
+                    "over the older count"},
+        InPlaceCase{"ARunThatStarts",
+                    {"in.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "out.csv"},
+                    0,
+                    "1 row"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Learning reads the input, then the run reads it again from the same open
+// file: an input that grows in between is noticed, and nothing is written.
+TEST_F(Program, LearningStopsWhenTheInputChangesUnderIt)
+{
+    std::string input = "id," + kTotals + ",EastRightCount,EastStraightCount,EastLeftCount\n";
+    for (int i = 0; i < 4000; ++i)
+        input += std::to_string(i) + ",300,200,100,400,250,250,250,250,40,160,70\n";
+    const fs::path in = file("in.csv", input);
+    const fs::path out = m_dir / "out.csv";
+    const fs::path err = m_dir / ".stderr";
+    const pid_t pid =
+        batch::test::start(Launch{{"--turn-weights", "learn", in.string(), "-o", out.string(), "-j1"},
+                                  {Stdio{}, Stdio{}, Stdio::writeTo(err)},
+                                  {}});
+    ASSERT_GT(pid, 0);
+    // Once the program has the input open, a row is added to it.
+    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
+    bool open = false;
+    for (int i = 0; i < 2000 && !open; ++i) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec))
+            open = open || fs::read_symlink(e.path(), ec) == in;
+        if (!open)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(open);
+    std::ofstream(in, std::ios::app) << "late,1,1,1,1,1,1,1,1,1,1,1\n";
+    EXPECT_EQ(waitAtMost(pid, 120), 2);
+    const std::string said = slurp(err);
+    fs::remove(err);
+    EXPECT_NE(said.find("changed while it was read"), std::string::npos) << said;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.csv"}));
+}
+
+// A column of the input named start is the user's: carried through as it
+// stands. How each arm began goes in startedFrom, which an output read back
+// in has filled again.
+TEST_F(Program, TheUsersStartColumnIsKept)
+{
+    const std::string header = "id,start," + kTotals + ",SouthLeftCount,NorthLeftCount\n";
+    // West has no exit: South's left turn leads there, so an arm whose older
+    // count only turned left starts as "Toedelen".
+    const fs::path in = file("in.csv", header + "A,07:00,0,100,100,100,100,100,0,100,5,30\n");
+    const fs::path old =
+        file("old.csv", "id,SouthRightCount,SouthStraightCount,SouthLeftCount,WestRightCount\n"
+                        "A,0,0,9,4\n");
+    const Outcome prior = run({in.string(), "--prior-counts", old.string(), "--key", "id"});
+    ASSERT_EQ(prior.status, 0) << prior.err;
+    const Table first = readTable(prior.out);
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_EQ(first.rows[0].at("start"), "07:00");
+    EXPECT_EQ(first.rows[0].at("startedFrom"), "toedelen/toedelen/prior-counts/toedelen");
+
+    const Outcome learn = run({in.string(), "--turn-weights", "learn"});
+    ASSERT_EQ(learn.status, 0) << learn.err;
+    const Table learned = readTable(learn.out);
+    ASSERT_EQ(learned.rows.size(), 1u);
+    EXPECT_EQ(learned.rows[0].at("start"), "07:00");
+    EXPECT_EQ(learned.rows[0].at("startedFrom").rfind("weights 1,", 0), 0u);
+
+    // Read back in, its movements replaced by the split: every arm but
+    // South, whose left turn is all the split gives and leads into West,
+    // starts from the split.
+    const fs::path back = file("back.csv", prior.out);
+    const Outcome again = run({back.string(), "--split", "0,0,100", "--distribute-only"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const Table second = readTable(again.out);
+    ASSERT_EQ(second.rows.size(), 1u);
+    EXPECT_EQ(second.header, first.header);
+    EXPECT_EQ(second.rows[0].at("start"), "07:00");
+    EXPECT_EQ(second.rows[0].at("startedFrom"), "split/toedelen/split/split");
+}
+
 // Count columns, and every row in error: the report and the summary say that
 // no counted row could be estimated, not that there are no counts.
 TEST_F(Program, AllRowsInErrorSayNoCountedRowCouldBeEstimated)
@@ -951,6 +1193,25 @@ TEST_F(Program, AllRowsInErrorSayNoCountedRowCouldBeEstimated)
     EXPECT_NE(slurp(rep).find("No counted row could be estimated: 2 rows ended in error"),
               std::string::npos);
     EXPECT_NE(r.err.find("no counted row could be estimated"), std::string::npos) << r.err;
+}
+
+// Learning from counted rows that all end in error claims no weight, and the
+// report draws no curve of shares that were never measured.
+TEST_F(Program, LearningFromRowsAllInErrorClaimsNothing)
+{
+    // Shares that cannot split the entry, and a total that is no number.
+    const fs::path in =
+        file("in.csv", kTotals + ",EastRightShare,EastStraightShare,EastLeftShare,EastRightCount\n"
+                                 "100,1,1,1,25,25,25,28,0,0,0,5\n"
+                                 "x,1,1,1,1,1,1,1,,,,5\n");
+    const fs::path rep = m_dir / "rep.html";
+    const Outcome r = run({in.string(), "--turn-weights", "learn", "--report", rep.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("learned straight weight"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no counted row could be estimated to learn from: straight weight 3"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(slurp(rep).find("learned straight weight"), std::string::npos);
 }
 
 // A pseudo-terminal for standard error; reads what the program wrote to it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <regex>
 #include <string>
 #include <vector>
@@ -107,7 +108,12 @@ TEST(GehReport, DrawsTheLearnedCurveWithTheChosenWeight)
 {
     GehReport report;
     std::vector<stromarix::Decimal> k{{1000, 3}, {3000, 3}, {7025, 3}};
-    report.setLearned(k, {10, 25, 28}, 2, 28);
+    std::vector<stromarix::GehTally> tallies(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        tallies[i].counted = 28;
+        tallies[i].under = std::array<std::int64_t, 3>{10, 25, 28}[i];
+    }
+    report.setLearned(k, tallies, 2);
     ReportInfo info;
     info.input = "in.csv";
     const std::string page = report.html(info);

@@ -214,9 +214,9 @@ TEST(PriorCounts, JoinedByKeyStartAsTheOlderCountsShares)
         EXPECT_EQ(row(out, "B").at(column), value) << column;
     EXPECT_EQ(row(out, "N2").at("SouthRight"), "8");
     // East has no traffic in either period: it starts as without.
-    EXPECT_EQ(row(out, "B").at("start"), "toedelen/prior-counts/prior-counts/prior-counts");
+    EXPECT_EQ(row(out, "B").at("startedFrom"), "toedelen/prior-counts/prior-counts/prior-counts");
     // N1 and A have no older count: as "Toedelen" alone (TotalsAlone above).
-    EXPECT_EQ(row(out, "A").at("start"), "toedelen");
+    EXPECT_EQ(row(out, "A").at("startedFrom"), "toedelen");
     EXPECT_EQ(row(out, "A").at("WestRight"), "58");
     EXPECT_NE(r.err.find("2 of 4 rows had no older count by key"), std::string::npos) << r.err;
 }
@@ -254,67 +254,60 @@ TEST(PriorCounts, ProblemsOfTheOlderFileStopTheRunNamingIt)
     fs::remove_all(dir);
 }
 
-// The learned weight, worked out from the outside: each candidate run as
-// --turn-weights 1,k,1 of its own, its GEHUnder5 column summed, and the rule
-// applied here.
-TEST(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
-{
-    std::vector<std::string> candidates;
-    std::vector<double> values;
-    for (int j = 0; j <= 64; ++j) {
-        const long thousandths = std::lround(std::pow(2.0, j / 16.0) * 1000);
-        values.push_back(thousandths / 1000.0);
-    }
-    values.push_back(3.0);
-    std::vector<long> under;
-    long movements = 0;
-    for (const double k : values) {
-        char text[32];
-        std::snprintf(text, sizeof text, "1,%.3f,1", k);
-        const Outcome r = run({"--turn-weights", text}, {data("toronto_counts.csv")});
-        ASSERT_EQ(r.status, 0) << r.err;
-        long sum = 0;
-        for (const auto& row : readTable(r.out).rows)
-            sum += std::stol(row.at("GEHUnder5"));
-        under.push_back(sum);
-    }
-    for (const auto& row : readTable(slurp(kData / "toronto_counts.csv")).rows)
-        for (const auto& [name, value] : row)
-            movements += name.ends_with("Count") && !value.empty() ? 1 : 0;
-    ASSERT_EQ(movements, 28);
-    // Among those within 2 % of the counted movements of the best, the one
-    // nearest 3.
-    const long best = *std::max_element(under.begin(), under.end());
-    std::size_t chosen = values.size() - 1; // 3 itself
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (50 * (best - under[i]) <= movements &&
-            (50 * (best - under[chosen]) > movements ||
-             std::fabs(std::log(values[i] / 3)) < std::fabs(std::log(values[chosen] / 3))))
-            chosen = i;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.3f", values[chosen]);
-    std::string k = expected;
-    while (k.back() == '0')
-        k.pop_back();
-    if (k.back() == '.')
-        k.pop_back();
+// The weights the counts teach, worked out once from the outside: each
+// candidate run as --turn-weights 1,k,1 of its own and its GEHUnder5 column
+// summed. All 28 counted movements come under 5 from 7.025 up (27 from 3.668
+// to 6.727, 25 at 3), and from 7.336 up with --distribute-only (27 at 7.025,
+// 26 at 3): within 2 % of 28 is only the best, and the one nearest 3 is
+// taken.
+struct LearnedCase {
+    const char* name;
+    const char* args;
+    const char* k;
+    const char* summary;
+};
 
-    const Outcome r = run({"--turn-weights", "learn"}, {data("toronto_counts.csv")});
+std::ostream& operator<<(std::ostream& os, const LearnedCase& c)
+{
+    return os << c.name;
+}
+
+class LearnedWeight : public ::testing::TestWithParam<LearnedCase> {};
+
+TEST_P(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
+{
+    const LearnedCase& c = GetParam();
+    const std::string k = c.k;
+    std::vector<std::string> args = words(c.args);
+    args.insert(args.end(), {"--turn-weights", "learn"});
+    const Outcome r = run(args, {data("toronto_counts.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Table out = readTable(r.out);
     for (const auto& row : out.rows)
-        EXPECT_EQ(row.at("start"), "weights 1," + k + ",1");
-    EXPECT_NE(r.err.find("learned straight weight " + k + " (--turn-weights 1," + k +
-                         ",1) from 4 counted rows, 28 counted movements"),
-              std::string::npos)
-        << r.err;
+        EXPECT_EQ(row.at("startedFrom"), "weights 1," + k + ",1");
+    EXPECT_NE(r.err.find(c.summary), std::string::npos) << r.err;
     // The run is the run of the learned weight.
-    const Outcome fixed = run({"--turn-weights", "1," + k + ",1"}, {data("toronto_counts.csv")});
+    std::vector<std::string> fixedArgs = words(c.args);
+    fixedArgs.insert(fixedArgs.end(), {"--turn-weights", "1," + k + ",1"});
+    const Outcome fixed = run(fixedArgs, {data("toronto_counts.csv")});
     const Table same = readTable(fixed.out);
     ASSERT_EQ(same.rows.size(), out.rows.size());
     for (std::size_t i = 0; i < out.rows.size(); ++i)
-        EXPECT_EQ(out.rows[i].at("WestStraight"), same.rows[i].at("WestStraight"));
+        for (const auto& [column, value] : same.rows[i])
+            EXPECT_EQ(out.rows[i].at(column), value) << column;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RealCounts, LearnedWeight,
+    ::testing::Values(LearnedCase{"Calibrated", "", "7.025",
+                                  "learned straight weight 7.025 (--turn-weights 1,7.025,1) from "
+                                  "4 counted rows, 28 counted movements; GEH under 5 for 100.0 % "
+                                  "of them at 7.025, 89.3 % at 3"},
+                      LearnedCase{"FirstEstimateOnly", "--distribute-only", "7.336",
+                                  "learned straight weight 7.336 (--turn-weights 1,7.336,1) from "
+                                  "4 counted rows, 28 counted movements; GEH under 5 for 100.0 % "
+                                  "of them at 7.336, 92.9 % at 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The Toronto counts as a traffic model might give them: every total and
 // count with decimals that round back to the count.
@@ -360,7 +353,7 @@ TEST(Round, DecimalTotalsAndCountsGiveTheRunOfTheWholeNumbers)
                                        "--round rounds decimals to whole vehicles");
 }
 
-TEST(LearnedWeight, NeedsAFileToReadTwice)
+TEST(Learning, NeedsAFileToReadTwice)
 {
     const Outcome r =
         run({"--turn-weights", "learn", "-"}, {}, Stdio::readFrom(data("toronto_counts.csv")));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 using namespace stromarix;
@@ -28,9 +30,9 @@ TEST(StraightWeightCandidates, AreThreeAndTheSixteenthPowersOfTwo)
 
 struct ChoiceCase {
     const char* name;
-    std::vector<std::int64_t> under; // by candidate, in the order of the candidates
-    std::int64_t movements;
-    std::int64_t expected; // thousandths
+    std::vector<std::int64_t> under;      // by candidate, in the order of the candidates
+    std::vector<std::int64_t> counted;    // likewise; the last value stands for the rest
+    std::optional<std::int64_t> expected; // thousandths
 };
 
 class StraightWeightChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -39,9 +41,16 @@ TEST_P(StraightWeightChoice, TakesTheOneNearestThreeAmongTheBest)
 {
     const ChoiceCase& c = GetParam();
     const std::vector<Decimal> k = straightWeightCandidates();
-    std::vector<std::int64_t> under = c.under;
-    under.resize(k.size(), under.empty() ? 0 : under.back());
-    EXPECT_EQ(k[chooseStraightWeight(k, under, c.movements)].units, c.expected);
+    std::vector<GehTally> tallies(k.size());
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        tallies[i].under = c.under.empty() ? 0 : c.under[std::min(i, c.under.size() - 1)];
+        tallies[i].counted = c.counted[std::min(i, c.counted.size() - 1)];
+    }
+    const std::optional<std::size_t> chosen = chooseStraightWeight(k, tallies);
+    ASSERT_EQ(chosen.has_value(), c.expected.has_value());
+    if (chosen) {
+        EXPECT_EQ(k[*chosen].units, *c.expected);
+    }
 }
 
 std::vector<std::int64_t> peakAt(std::size_t at, std::int64_t top, std::int64_t step)
@@ -52,20 +61,41 @@ std::vector<std::int64_t> peakAt(std::size_t at, std::int64_t top, std::int64_t 
     return u;
 }
 
+// 500 of 1000 under at 3 (candidate 26), 495 of 900 at 7.025 (candidate 46),
+// none of 1000 elsewhere: the share decides, not the count.
+std::vector<std::int64_t> fewerButBetter(bool under)
+{
+    std::vector<std::int64_t> v(66, under ? 0 : 1000);
+    v[26] = under ? 500 : 1000;
+    v[46] = under ? 495 : 900;
+    return v;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StraightWeightChoice,
-    ::testing::Values(ChoiceCase{"NothingCounted", {}, 0, 3000},
-                      ChoiceCase{"Flat", {50}, 100, 3000},
+    ::testing::Values(ChoiceCase{"NothingCounted", {}, {0}, std::nullopt},
+                      ChoiceCase{"Flat", {50}, {100}, 3000},
                       // A sharp best at 2^(45/16) = 7.025 (candidate 46), 30 of 1000 less
                       // per step: only the best is within 2 % (20) of itself.
-                      ChoiceCase{"SharpBestFarFromThree", peakAt(46, 900, 30), 1000, 7025},
+                      ChoiceCase{"SharpBestFarFromThree", peakAt(46, 900, 30), {1000}, 7025},
                       // 10 less per step: candidates 44 to 48 are within 20; the one nearest
                       // 3 is 2^(43/16) = 6.442.
-                      ChoiceCase{"NearestThreeWithinReach", peakAt(46, 900, 10), 1000, 6442},
+                      ChoiceCase{"NearestThreeWithinReach", peakAt(46, 900, 10), {1000}, 6442},
                       // 2 less per step: 36 to 56 are within reach, 36 is 2^(35/16) = 4.555.
-                      ChoiceCase{"WiderReach", peakAt(46, 900, 2), 1000, 4555},
+                      ChoiceCase{"WiderReach", peakAt(46, 900, 2), {1000}, 4555},
                       // 1 less per step: 3 itself (candidate 26) is 20 below: within reach.
-                      ChoiceCase{"GentleSlopeStaysAtThree", peakAt(46, 900, 1), 1000, 3000}),
+                      ChoiceCase{"GentleSlopeStaysAtThree", peakAt(46, 900, 1), {1000}, 3000},
+                      // 55 % against 50 %: 3 is 5 points below the best share.
+                      ChoiceCase{"ShareNotCount", fewerButBetter(true), fewerButBetter(false),
+                                 7025},
+                      // A candidate whose rows all ended in error has no share at all.
+                      ChoiceCase{"OnlyOneCandidateCounted", std::vector<std::int64_t>(66, 0),
+                                 [] {
+                                     std::vector<std::int64_t> c(66, 0);
+                                     c[10] = 4;
+                                     return c;
+                                 }(),
+                                 1542}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -317,13 +317,54 @@ TEST(StartMovements, SeedsThatRoundToNothingAreNoError)
         EXPECT_EQ(s.Text(c), "0");
 }
 
-TEST(ChooseStart, SharesThenTypedValuesThenTheDefault)
+TEST(ChooseStart, SharesThenTypedValuesThenTheOlderCountThenTheDefault)
 {
-    EXPECT_EQ(chooseStart(false, true, true, false), ArmStart::Shares);
-    EXPECT_EQ(chooseStart(true, false, true, false), ArmStart::Typed);
-    EXPECT_EQ(chooseStart(true, false, true, true), ArmStart::Split);
-    EXPECT_EQ(chooseStart(true, false, false, true), ArmStart::Weighted);
-    EXPECT_EQ(chooseStart(false, false, false, false), ArmStart::Weighted);
+    struct Case {
+        ArmFacts facts;
+        ArmStart start;
+    };
+    // typed, shares, priorTraffic, split, replaceTyped
+    for (const Case& c : {Case{{false, true, true, true, false}, ArmStart::Shares},
+                          Case{{true, false, true, true, false}, ArmStart::Typed},
+                          Case{{true, false, false, true, true}, ArmStart::Split},
+                          Case{{true, false, true, true, true}, ArmStart::Prior},
+                          Case{{false, false, true, false, false}, ArmStart::Prior},
+                          Case{{true, false, false, false, true}, ArmStart::Weighted},
+                          Case{{false, false, false, false, false}, ArmStart::Weighted}}) {
+        const ArmFacts& f = c.facts;
+        EXPECT_EQ(chooseStart(f), c.start)
+            << f.typed << f.shares << f.priorTraffic << f.split << f.replaceTyped;
+    }
+}
+
+// An older count's shares split the entry as the arm's own would; where they
+// lead only into exits of 0, the arm starts as "Toedelen" and says so.
+TEST(StartMovements, OlderCountsSharesAndTheArmsThatFellBack)
+{
+    const Turns older = turns("20,30,50");
+    VolumeSheet own = sheetWith({100, 0, 0, 0}, {0, 300, 400, 300});
+    VolumeSheet prior = own;
+    StartPlan plan;
+    plan.arms[0] = ArmStart::Shares;
+    plan.shares[0] = older;
+    EXPECT_EQ(StartMovements(own, plan), 0);
+    plan.arms[0] = ArmStart::Prior;
+    EXPECT_EQ(StartMovements(prior, plan), 0);
+    for (Cell c : kMovementCells)
+        EXPECT_EQ(prior.Text(c), own.Text(c)) << cellName(c);
+    EXPECT_EQ(prior.Text(Cell::EastRight), "20");
+
+    // East's only traffic turned left, into South, which has no exit now;
+    // West's split leads only into South too.
+    VolumeSheet s = sheetWith({100, 0, 100, 0}, {100, 0, 100, 0});
+    plan.arms = {ArmStart::Prior, ArmStart::Weighted, ArmStart::Split, ArmStart::Weighted};
+    plan.shares[0] = turns("0,0,7");
+    plan.split = turns("100,0,0");
+    EXPECT_EQ(StartMovements(s, plan), 0b0101);
+    VolumeSheet t = sheetWith({100, 0, 100, 0}, {100, 0, 100, 0});
+    Distribute(t);
+    for (Cell c : kMovementCells)
+        EXPECT_EQ(s.Text(c), t.Text(c)) << cellName(c);
 }
 
 TEST(ExplainZeroTotals, NamesTheTotalAndTheMovements)

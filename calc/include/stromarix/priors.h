@@ -52,6 +52,7 @@ std::array<std::int64_t, 3> weightedEstimate(const VolumeSheet& sheet, Arm origi
 enum class ArmStart : std::uint8_t {
     Typed,    // as the movement cells hold them
     Shares,   // the arm's own turn shares
+    Prior,    // the turn shares an older count of the crossroads saw
     Split,    // one split for every arm
     Weighted, // turn weights; unit weights are "Toedelen"
 };
@@ -59,7 +60,7 @@ enum class ArmStart : std::uint8_t {
 struct StartPlan {
     std::array<ArmStart, 4> arms{ArmStart::Weighted, ArmStart::Weighted, ArmStart::Weighted,
                                  ArmStart::Weighted};
-    std::array<Turns, 4> shares{}; // for ArmStart::Shares
+    std::array<Turns, 4> shares{}; // for ArmStart::Shares and ArmStart::Prior
     Turns split{};                 // for ArmStart::Split
     TurnWeights weights;           // for ArmStart::Weighted
 
@@ -68,10 +69,22 @@ struct StartPlan {
     bool toedelen() const noexcept;
 };
 
-// How an arm starts, from what is known of it: movement values typed (and
-// kept, unless only a first estimate is asked for), its own shares, or else
-// the split or weights every arm without either gets.
-ArmStart chooseStart(bool typed, bool shares, bool split, bool replaceTyped) noexcept;
+// What is known of one arm when its start is chosen.
+struct ArmFacts {
+    bool typed = false;        // movement values were typed for it
+    bool shares = false;       // it has turn shares of its own
+    bool priorTraffic = false; // an older count saw traffic on it
+    bool split = false;        // one split is given for every arm
+    bool replaceTyped = false; // only a first estimate is asked for: typed values give way
+};
+
+// How an arm starts: from its own shares; else from its typed values,
+// unless they give way; else from the older count where it saw traffic;
+// else from the split or the weights.
+ArmStart chooseStart(const ArmFacts& arm) noexcept;
+
+// Whether any of the three is above 0.
+bool hasTraffic(const Turns& turns) noexcept;
 
 // Shares that cannot split an entry: all 0 while the entry is not.
 class ShareProblem final : public std::runtime_error {
@@ -83,18 +96,22 @@ public:
 // "Toedelen" does: the arm's cells to 0 first, then the estimates into each
 // destination in the order North, West, South, East. Into an arm whose exit
 // total is 0 or below nothing starts, so its zeros, and the differences,
-// show where traffic cannot go. A split or weighted arm left with nothing
+// show where traffic cannot go. An arm of any other start left with nothing
 // while its entry is not 0 (shares that lead only into such arms, an entry
-// rounded away) starts from what "Toedelen" gives it. The differences are
-// the caller's: "Toedelen" brings them up to date at once, while typed
+// rounded away) starts from what "Toedelen" gives it; the result has bit a
+// set for each such arm (East 0 ... North 3). The differences are the
+// caller's: "Toedelen" brings them up to date at once, while typed
 // movements go to "Kalibreren" as they are. Throws ShareProblem,
 // ConversionError or ArithmeticError.
-void StartMovements(VolumeSheet& sheet, const StartPlan& plan);
+std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan);
 
 struct EstimateOptions {
     bool firstOnly = false; // the starting movements only (passes 0)
     std::int32_t maxPasses = kDefaultMaxPasses;
     std::function<void(std::int32_t pass)> passStarted; // as CalibrationHooks::PassStarted
+    // When set, receives StartMovements' arms that started as "Toedelen"
+    // for want of anything else, also when the calibration then fails.
+    std::uint8_t* startedAsToedelen = nullptr;
 };
 
 // A row's whole estimate, as the batch program asks for it: the movements
