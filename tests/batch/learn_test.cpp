@@ -5,6 +5,7 @@
 #include "batch.h"
 #include "csv_support.h"
 #include "learn.h"
+#include "named_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ using namespace stromarix::batch;
 using stromarix::batch::test::memorySource;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 class Discard final : public Sink {
 public:
@@ -41,11 +44,6 @@ struct LearnCase {
     std::string rows;
     bool distributeOnly;
 };
-
-std::ostream& operator<<(std::ostream& os, const LearnCase& c)
-{
-    return os << c.name;
-}
 
 class LearningCountsAsTheRun : public ::testing::TestWithParam<LearnCase> {};
 
@@ -111,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "c,-100,200,300,400,250,250,250,250,,,,,,,0,0,0,20,120,60,40,200,60,30,"
                   "300,70\n",
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Counts on every row, and every row in error: nothing was learned.
 TEST(Learning, EveryCountedRowInErrorLearnsNothing)

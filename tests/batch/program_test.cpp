@@ -773,8 +773,8 @@ struct OneFileCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links; // link, where it points
     std::vector<std::string> args; // IN: the input; names in the test's folder
-    Stdio out;                     // standard output; REP, OLD: appended to the report, the older count
-    std::string err;               // part of standard error
+    Stdio out;       // standard output; REP, OLD: appended to the report, the older count
+    std::string err; // part of standard error
 };
 
 class OneFile : public Program, public ::testing::WithParamInterface<OneFileCase> {};
@@ -811,65 +811,62 @@ TEST_P(OneFile, IsRefusedBeforeTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneFile,
-    ::testing::Values(OneFileCase{"OutputLinkToReport",
-                                  {{"lnk.csv", "rep.html"}},
-                                  {"IN", "-o", "lnk.csv", "--report", "rep.html"},
-                                  {},
-                                  "the report and the output need different files"},
-                      OneFileCase{"ReportDanglingLinkToOutput",
-                                  {{"lnk.html", "out.csv"}},
-                                  {"IN", "-o", "out.csv", "--report", "lnk.html"},
-                                  {},
-                                  "the report and the output need different files"},
-                      OneFileCase{"TwoSpellingsOfANewFile",
-                                  {},
-                                  {"IN", "-o", "new.csv", "--report", "./new.csv"},
-                                  {},
-                                  "the report and the output need different files"},
-                      OneFileCase{"ReportIsInput",
-                                  {{"lnk.html", "in.csv"}},
-                                  {"IN", "--report", "lnk.html"},
-                                  {},
-                                  "refusing to write the report over the input file"},
-                      OneFileCase{"ReportIsStandardOutput",
-                                  {},
-                                  {"IN", "--report", "rep.html"},
-                                  Stdio::appendTo("REP"),
-                                  "the report and the output need different files"},
-                      OneFileCase{"BothOnStandardOutputsPipe",
-                                  {},
-                                  {"IN", "-o", "/dev/stdout", "--report", "/dev/stdout"},
-                                  Stdio::pipe(),
-                                  "the report and the output need different files"},
-                      OneFileCase{"OutputIsTheOlderCount",
-                                  {},
-                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "-o",
-                                   "old.csv"},
-                                  {},
-                                  "refusing to write the output over the older count"},
-                      OneFileCase{"ReportIsTheOlderCount",
-                                  {},
-                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "--report",
-                                   "old.csv"},
-                                  {},
-                                  "refusing to write the report over the older count"},
-                      OneFileCase{"OutputLinkToTheOlderCount",
-                                  {{"lnk.csv", "old.csv"}},
-                                  {"IN", "--prior-counts", "old.csv", "--key", "id", "-o",
-                                   "lnk.csv"},
-                                  {},
-                                  "refusing to write the output over the older count"},
-                      OneFileCase{"StandardOutputAppendsToTheOlderCount",
-                                  {},
-                                  {"IN", "--prior-counts", "old.csv", "--key", "id"},
-                                  Stdio::appendTo("OLD"),
-                                  "refusing to write the output over the older count"},
-                      OneFileCase{"OlderCountIsTheInput",
-                                  {{"lnk.csv", "in.csv"}},
-                                  {"IN", "--prior-counts", "lnk.csv", "--key", "id", "-o",
-                                   "out.csv"},
-                                  {},
-                                  "is the input"}),
+    ::testing::Values(
+        OneFileCase{"OutputLinkToReport",
+                    {{"lnk.csv", "rep.html"}},
+                    {"IN", "-o", "lnk.csv", "--report", "rep.html"},
+                    {},
+                    "the report and the output need different files"},
+        OneFileCase{"ReportDanglingLinkToOutput",
+                    {{"lnk.html", "out.csv"}},
+                    {"IN", "-o", "out.csv", "--report", "lnk.html"},
+                    {},
+                    "the report and the output need different files"},
+        OneFileCase{"TwoSpellingsOfANewFile",
+                    {},
+                    {"IN", "-o", "new.csv", "--report", "./new.csv"},
+                    {},
+                    "the report and the output need different files"},
+        OneFileCase{"ReportIsInput",
+                    {{"lnk.html", "in.csv"}},
+                    {"IN", "--report", "lnk.html"},
+                    {},
+                    "refusing to write the report over the input file"},
+        OneFileCase{"ReportIsStandardOutput",
+                    {},
+                    {"IN", "--report", "rep.html"},
+                    Stdio::appendTo("REP"),
+                    "the report and the output need different files"},
+        OneFileCase{"BothOnStandardOutputsPipe",
+                    {},
+                    {"IN", "-o", "/dev/stdout", "--report", "/dev/stdout"},
+                    Stdio::pipe(),
+                    "the report and the output need different files"},
+        OneFileCase{"OutputIsTheOlderCount",
+                    {},
+                    {"IN", "--prior-counts", "old.csv", "--key", "id", "-o", "old.csv"},
+                    {},
+                    "refusing to write the output over the older count"},
+        OneFileCase{"ReportIsTheOlderCount",
+                    {},
+                    {"IN", "--prior-counts", "old.csv", "--key", "id", "--report", "old.csv"},
+                    {},
+                    "refusing to write the report over the older count"},
+        OneFileCase{"OutputLinkToTheOlderCount",
+                    {{"lnk.csv", "old.csv"}},
+                    {"IN", "--prior-counts", "old.csv", "--key", "id", "-o", "lnk.csv"},
+                    {},
+                    "refusing to write the output over the older count"},
+        OneFileCase{"StandardOutputAppendsToTheOlderCount",
+                    {},
+                    {"IN", "--prior-counts", "old.csv", "--key", "id"},
+                    Stdio::appendTo("OLD"),
+                    "refusing to write the output over the older count"},
+        OneFileCase{"OlderCountIsTheInput",
+                    {{"lnk.csv", "in.csv"}},
+                    {"IN", "--prior-counts", "lnk.csv", "--key", "id", "-o", "out.csv"},
+                    {},
+                    "is the input"}),
     stromarix::testkit::caseName);
 
 // The output is put in place before the report: when the report cannot
@@ -986,11 +983,6 @@ struct InPlaceCase {
     std::string err; // part of standard error
 };
 
-std::ostream& operator<<(std::ostream& os, const InPlaceCase& c)
-{
-    return os << c.name;
-}
-
 class InPlace : public Program, public ::testing::WithParamInterface<InPlaceCase> {
 protected:
     Outcome runIn(const fs::path& folder, const std::vector<std::string>& args)
@@ -1106,7 +1098,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "out.csv"},
                     0,
                     "1 row"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // Learning reads the input, then the run reads it again from the same open
 // file: an input that grows in between is noticed, and nothing is written.
@@ -1118,10 +1110,10 @@ TEST_F(Program, LearningStopsWhenTheInputChangesUnderIt)
     const fs::path in = file("in.csv", input);
     const fs::path out = m_dir / "out.csv";
     const fs::path err = m_dir / ".stderr";
-    const pid_t pid =
-        batch::test::start(Launch{{"--turn-weights", "learn", in.string(), "-o", out.string(), "-j1"},
-                                  {Stdio{}, Stdio{}, Stdio::writeTo(err)},
-                                  {}});
+    const pid_t pid = batch::test::start(
+        Launch{{"--turn-weights", "learn", in.string(), "-o", out.string(), "-j1"},
+               {Stdio{}, Stdio{}, Stdio::writeTo(err)},
+               {}});
     ASSERT_GT(pid, 0);
     // Once the program has the input open, a row is added to it.
     const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";

@@ -267,11 +267,6 @@ struct LearnedCase {
     const char* summary;
 };
 
-std::ostream& operator<<(std::ostream& os, const LearnedCase& c)
-{
-    return os << c.name;
-}
-
 class LearnedWeight : public ::testing::TestWithParam<LearnedCase> {};
 
 TEST_P(LearnedWeight, IsTheCandidateNearestThreeAmongTheBest)
@@ -307,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "learned straight weight 7.336 (--turn-weights 1,7.336,1) from "
                                   "4 counted rows, 28 counted movements; GEH under 5 for 100.0 % "
                                   "of them at 7.336, 92.9 % at 3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    stromarix::testkit::caseName);
 
 // The Toronto counts as a traffic model might give them: every total and
 // count with decimals that round back to the count.
