@@ -1115,17 +1115,26 @@ TEST_F(Program, LearningStopsWhenTheInputChangesUnderIt)
                {Stdio{}, Stdio{}, Stdio::writeTo(err)},
                {}});
     ASSERT_GT(pid, 0);
-    // Once the program has the input open, a row is added to it.
-    const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
-    bool open = false;
-    for (int i = 0; i < 2000 && !open; ++i) {
+    // Once the program reads the input (it has looked at its size and time
+    // on opening it), a row is added to it.
+    const fs::path proc = fs::path("/proc") / std::to_string(pid);
+    bool reading = false;
+    for (int i = 0; i < 5000 && !reading; ++i) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fds, ec))
-            open = open || fs::read_symlink(e.path(), ec) == in;
-        if (!open)
+        for (const auto& e : fs::directory_iterator(proc / "fd", ec)) {
+            if (fs::read_symlink(e.path(), ec) != in)
+                continue;
+            std::ifstream info(proc / "fdinfo" / e.path().filename());
+            std::string field;
+            long long position = 0;
+            while (info >> field && field != "pos:")
+                ;
+            reading = reading || (info >> position && position > 0);
+        }
+        if (!reading)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(open);
+    ASSERT_TRUE(reading);
     std::ofstream(in, std::ios::app) << "late,1,1,1,1,1,1,1,1,1,1,1\n";
     EXPECT_EQ(waitAtMost(pid, 120), 2);
     const std::string said = slurp(err);
