@@ -128,4 +128,82 @@ TEST(Learning, EveryCountedRowInErrorLearnsNothing)
     EXPECT_EQ(learned.k().units, 3000);
 }
 
+// A counted row estimated by the run's own steps with the weights tried.
+// East enters 120 and the three other arms take 40 each; nothing else moves.
+// Spread by exit times weight, 1,1,1 gives 40, 40, 40 and 1,4,1 gives
+// 120 * 40 / 240 = 20, 120 * 160 / 240 = 80 and 20; "Kalibreren" brings
+// any start back to the exits, 40 each. The counts are 20, 80, 20: against
+// 40, 40, 40 the GEH are 3.65, 5.16 and 3.65.
+CountedRow eastToAll()
+{
+    CountedRow row;
+    auto set = [&row](Cell c, std::int32_t v) {
+        row.volumes[static_cast<std::size_t>(index(c))] = v;
+    };
+    set(Cell::EastIn, 120);
+    set(Cell::NorthOut, 40);
+    set(Cell::WestOut, 40);
+    set(Cell::SouthOut, 40);
+    // The row's own weights are not the ones tried.
+    row.plan.weights = *TurnWeights::from({Decimal{1, 0}, Decimal{4, 0}, Decimal{1, 0}});
+    for (const auto& [cell, count] :
+         {std::pair{Cell::EastRight, 20.0}, std::pair{Cell::EastStraight, 80.0},
+          std::pair{Cell::EastLeft, 20.0}}) {
+        row.counts[movementIndex(cell)] = count;
+        row.counted |= static_cast<std::uint16_t>(1u << movementIndex(cell));
+    }
+    // Estimated 0 and counted 0 would be under the limit; it is not counted.
+    row.counts[movementIndex(Cell::NorthLeft)] = 0;
+    return row;
+}
+
+// A row that no weights can estimate: its East shares are all 0 while East
+// enters 10. Its counts agree with nothing, and add nothing.
+CountedRow unusable()
+{
+    CountedRow row;
+    row.volumes[static_cast<std::size_t>(index(Cell::EastIn))] = 10;
+    row.volumes[static_cast<std::size_t>(index(Cell::SouthOut))] = 10;
+    row.plan.arms[0] = ArmStart::Shares;
+    row.counts[movementIndex(Cell::EastLeft)] = 10;
+    row.counted = static_cast<std::uint16_t>(1u << movementIndex(Cell::EastLeft));
+    return row;
+}
+
+struct UnderCase {
+    const char* name;
+    std::int64_t straight; // weights 1,straight,1
+    bool firstOnly;
+    std::int64_t under;
+};
+
+class CountUnderLimit : public ::testing::TestWithParam<UnderCase> {};
+
+TEST_P(CountUnderLimit, CountsTheMovementsTheWeightsEstimateWithinGehFive)
+{
+    const UnderCase& c = GetParam();
+    const std::vector<CountedRow> rows{eastToAll(), unusable(), eastToAll()};
+    RowOptions options;
+    options.distributeOnly = c.firstOnly;
+    const TurnWeights weights =
+        *TurnWeights::from({Decimal{1, 0}, Decimal{c.straight, 0}, Decimal{1, 0}});
+    std::int64_t under = 0;
+    for (const CountedRow& row : rows)
+        under += tallyCountedRow(row, weights, options).under;
+    EXPECT_EQ(under, 2 * c.under);
+}
+
+INSTANTIATE_TEST_SUITE_P(Weights, CountUnderLimit,
+                         ::testing::Values(UnderCase{"ToedelenOnly", 1, true, 2},
+                                           UnderCase{"StraightWeightFourOnly", 4, true, 3},
+                                           UnderCase{"CalibratedToTheExits", 4, false, 2}),
+                         stromarix::testkit::caseName);
+
+TEST(CountUnderLimit, ARowInErrorCountsNothing)
+{
+    const GehTally t = tallyCountedRow(unusable(), TurnWeights{}, {});
+    EXPECT_EQ(t.counted, 0);
+    EXPECT_EQ(t.under, 0);
+}
+
 } // namespace

@@ -157,10 +157,13 @@ TEST(RoundedRun, LearningSeesTheRoundedRow)
     CsvRecord record;
     record.fields.assign({"10.5", "0", "0", "20", "0", "0.2", "29.5", "0", "6.5"}, ',');
     RowOptions options;
-    EXPECT_FALSE(countedRow(record, layout, options, ','));
+    const std::optional<CountedRow> unrounded = readCountedRow(record, layout, options, ',');
+    ASSERT_TRUE(unrounded);
+    EXPECT_NE(unrounded->unreadable >> index(Cell::EastIn) & 1, 0u);
     options.round = true;
-    const std::optional<CountedRow> counted = countedRow(record, layout, options, ',');
+    const std::optional<CountedRow> counted = readCountedRow(record, layout, options, ',');
     ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->unreadable, 0u);
     EXPECT_EQ(counted->volumes[static_cast<std::size_t>(index(Cell::EastIn))], 10);
     EXPECT_EQ(counted->volumes[static_cast<std::size_t>(index(Cell::WestOut))], 30);
     EXPECT_EQ(counted->volumes[static_cast<std::size_t>(index(Cell::SouthOut))], 0);
