@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -270,8 +270,16 @@ TEST(GehReport, NamesTheProgramAndTheDate)
     info.date = "2026-12-15 14:03";
     EXPECT_NE(GehReport().html(info).find("Made by stromarix-batch 9.8.7 on 2026-12-15 14:03."),
               std::string::npos);
-    EXPECT_TRUE(std::regex_match(reportDate(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")))
-        << reportDate();
+    // "2026-12-15 14:03": digits but for the dashes, the blank and the colon.
+    const std::string date = reportDate();
+    ASSERT_EQ(date.size(), 16u) << date;
+    for (std::size_t i = 0; i < date.size(); ++i)
+        EXPECT_EQ(date[i], i == 4 || i == 7                                    ? '-'
+                           : i == 10                                           ? ' '
+                           : i == 13                                           ? ':'
+                           : std::isdigit(static_cast<unsigned char>(date[i])) ? date[i]
+                                                                               : '#')
+            << date;
 }
 
 // A long text in the figures' table would push every number far from its
