@@ -107,6 +107,7 @@ void add(Summary& into, const Summary& part)
     into.unmatched += part.unmatched;
     into.thousands += part.thousands;
     into.rounded += part.rounded;
+    into.joined += part.joined;
     into.geh.add(part.geh);
 }
 
@@ -124,8 +125,18 @@ Layout readLayout(CsvReader& reader, const LayoutOptions& options)
         throw StartError("the input is empty; it needs a header row that names the columns");
     if (header.problem != CsvProblem::None)
         throw StartError("the header row cannot be read: " + std::string(describe(header.problem)));
+    std::vector<std::string> names = header.fields.strings();
+    if (options.joinedCounts) {
+        const std::vector<std::string> joined = joinedCountNames();
+        for (const std::string& name : names)
+            if (std::ranges::find(joined, trimmed(name)) != joined.end())
+                throw StartError("the input has count columns (" + name +
+                                 " ...) and --counts joins counts to it: give the counts in "
+                                 "one place");
+        names.insert(names.end(), joined.begin(), joined.end());
+    }
     std::string error;
-    Layout layout = Layout::fromHeader(header.fields.strings(), error, options);
+    Layout layout = Layout::fromHeader(names, error, options);
     if (!error.empty())
         throw StartError(error);
     return layout;
@@ -158,6 +169,9 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
     limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
     limits.bytes = kBytesInFlight;
     std::optional<std::stop_callback<std::function<void()>>> interrupt;
+    std::optional<CountJoin> join;
+    if (options.row.counts != nullptr)
+        join.emplace(*options.row.counts, layout, separator);
     runOrdered<Chunk>(
         limits,
         [&](const std::stop_token& stop) -> std::optional<Chunk> {
@@ -187,6 +201,8 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
                     chunk.records.pop_back();
                     break;
                 }
+                if (join)
+                    chunk.counts.joined += join->join(chunk.records.back()) ? 1 : 0;
                 fields += chunk.records.back().fields.size();
             }
             if (chunk.records.empty())
@@ -229,6 +245,10 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
         });
     progress.clear();
     summary.emptyLines = reader.emptyLines();
+    if (join) {
+        summary.unusedCounts = join->unused();
+        summary.firstUnusedLine = join->firstUnusedLine();
+    }
     summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return summary;
 }

@@ -58,6 +58,9 @@ struct Summary {
     std::int64_t unmatched = 0;              // rows an older count joined by key had no count for
     std::int64_t thousands = 0;              // rows with a value like 1.234 in a ';' file
     std::int64_t rounded = 0;                // rows --round changed
+    std::int64_t joined = 0;                 // rows --counts had counts for
+    std::size_t unusedCounts = 0;            // rows of --counts that no input row took
+    std::int64_t firstUnusedLine = 0;        // the line of the first of them
     bool round = false;                      // --round was given
     std::vector<std::string> columnWarnings; // names that look like misspelt columns
     double seconds = 0;

@@ -40,6 +40,15 @@ void CsvFields::assign(const std::vector<std::string>& fields, char separator)
     }
 }
 
+void CsvFields::append(std::string_view field, char separator)
+{
+    if (!m_ends.empty())
+        m_text += separator;
+    m_text += field;
+    m_ends.push_back(static_cast<std::uint32_t>(m_text.size()));
+    m_plain = m_plain && field.find_first_of(",;\"\n\r") == std::string_view::npos;
+}
+
 std::vector<std::string> CsvFields::strings() const
 {
     std::vector<std::string> out;

@@ -51,6 +51,8 @@ public:
     void reserve(std::size_t fields) { m_ends.reserve(fields); }
     // The fields of a record separated by `separator`.
     void assign(const std::vector<std::string>& fields, char separator);
+    // One more field at the end.
+    void append(std::string_view field, char separator);
     std::vector<std::string> strings() const;
 
 private:

@@ -1,4 +1,4 @@
-#include "prior_counts.h"
+#include "keyed_counts.h"
 
 #include "batch.h"
 #include "decimal.h"
@@ -48,41 +48,40 @@ void appendKey(std::string& key, std::string_view field)
     key += field;
 }
 
-PriorCounts PriorCounts::load(InputFile& in, const std::string& path,
+KeyedCounts KeyedCounts::load(InputFile& in, const std::string& path, std::string_view option,
                               const std::vector<std::string>& key)
 {
     CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
     CsvRecord record;
-    auto fail = [&path](std::int64_t line, const std::string& what) {
-        throw StartError("--prior-counts " + path + ": line " + std::to_string(line) + ": " + what);
+    auto fail = [&](std::int64_t line, const std::string& what) {
+        throw StartError(std::string(option) + " " + path + ": line " + std::to_string(line) +
+                         ": " + what);
     };
     if (!reader.readHeader(record))
         fail(1, "no header row");
+    if (record.problem != CsvProblem::None)
+        fail(1, std::string(describe(record.problem)));
     const std::vector<int> keyAt = columnsOf(record.fields, key);
     for (std::size_t n = 0; n < key.size(); ++n)
         if (keyAt[n] < 0)
             fail(1, "no key column " + key[n] + " (--key)");
     // The counts of the twelve movements: their ...Count columns, or else
     // the movement columns themselves.
-    std::vector<std::string> countNames;
-    std::vector<std::string> movementNames;
-    for (Cell c : kMovementCells) {
-        countNames.push_back(columnName(c, kCountSuffix));
-        movementNames.emplace_back(cellName(c));
-    }
-    std::vector<int> countAt = columnsOf(record.fields, countNames);
-    std::vector<std::string>* names = &countNames;
+    std::vector<std::string> names = joinedCountNames();
+    std::vector<int> countAt = columnsOf(record.fields, names);
     if (std::ranges::all_of(countAt, [](int c) { return c < 0; })) {
-        countAt = columnsOf(record.fields, movementNames);
-        names = &movementNames;
+        names.clear();
+        for (Cell c : kMovementCells)
+            names.emplace_back(cellName(c));
+        countAt = columnsOf(record.fields, names);
     }
     if (std::ranges::all_of(countAt, [](int c) { return c < 0; }))
         fail(1, "no movement columns (EastRight ... or EastRightCount ...)");
     const std::size_t width = record.fields.size();
-    const bool comma = reader.separator() == ';';
 
-    PriorCounts prior;
-    std::vector<std::int64_t> lines; // of each key, to name the first of a doubled one
+    KeyedCounts counts;
+    counts.m_separator = reader.separator();
+    const bool comma = counts.m_separator == ';';
     while (reader.next(record)) {
         if (record.problem != CsvProblem::None)
             fail(record.line, std::string(describe(record.problem)));
@@ -95,54 +94,128 @@ PriorCounts PriorCounts::load(InputFile& in, const std::string& path,
         // The key as the user wrote it, for a message.
         auto shown = [&] {
             std::string text;
-            for (std::size_t n = 0; n < key.size(); ++n) {
-                if (n > 0)
-                    text += ',';
-                text += record.fields[static_cast<std::size_t>(keyAt[n])];
-            }
+            for (std::size_t n = 0; n < key.size(); ++n)
+                text += (n > 0 ? "," : "") +
+                        std::string(record.fields[static_cast<std::size_t>(keyAt[n])]);
             return text;
         };
-        std::array<Decimal, 12> counts{};
-        int scale = 0;
+        const std::uint64_t begin = counts.m_text.size();
         for (std::size_t m = 0; m < 12; ++m) {
-            if (countAt[m] < 0)
-                continue;
-            const std::string_view text = record.fields[static_cast<std::size_t>(countAt[m])];
-            if (text.empty())
-                continue; // no count: no traffic seen
-            const DecimalProblem p = parseDecimal(text, comma, counts[m]);
-            if (p != DecimalProblem::None)
-                fail(record.line, (*names)[m] + ": '" + std::string(text) + "' " +
+            const std::string_view text =
+                countAt[m] < 0 ? std::string_view{}
+                               : trimmed(record.fields[static_cast<std::size_t>(countAt[m])]);
+            Decimal value;
+            const DecimalProblem p = parseDecimal(text, comma, value);
+            // An empty cell is a movement the file gives no count for.
+            if (p != DecimalProblem::None && p != DecimalProblem::Empty)
+                fail(record.line, names[m] + ": '" + std::string(text) + "' " +
                                       std::string(describe(p)) + " (key " + shown() + ")");
-            scale = std::max(scale, counts[m].scale);
+            counts.m_text += text;
+            counts.m_text += '\n';
         }
-        Counts lined{};
-        lined.scale = scale;
-        for (std::size_t m = 0; m < 12; ++m)
-            lined.units[m] = unitsAt(counts[m], scale);
-        const auto [at, fresh] = prior.m_index.try_emplace(
-            std::move(k), static_cast<std::uint32_t>(prior.m_counts.size()));
+        const auto [at, fresh] = counts.m_index.try_emplace(
+            std::move(k), static_cast<std::uint32_t>(counts.m_lines.size()));
         if (!fresh)
             fail(record.line, "the key " + shown() + " occurs twice (first on line " +
-                                  std::to_string(lines[at->second]) + ")");
-        lines.push_back(record.line);
-        prior.m_counts.push_back(lined);
+                                  std::to_string(counts.m_lines[at->second]) + ")");
+        counts.m_begin.push_back(begin);
+        counts.m_lines.push_back(record.line);
     }
-    return prior;
+    return counts;
 }
 
-std::optional<std::array<Turns, 4>> PriorCounts::find(const std::string& key) const
+std::optional<std::uint32_t> KeyedCounts::find(const std::string& key) const
 {
     const auto at = m_index.find(key);
     if (at == m_index.end())
         return std::nullopt;
-    const Counts& c = m_counts[at->second];
+    return at->second;
+}
+
+std::array<std::string_view, 12> KeyedCounts::texts(std::uint32_t entry) const noexcept
+{
+    std::array<std::string_view, 12> out;
+    std::size_t at = m_begin[entry];
+    for (std::string_view& text : out) {
+        const std::size_t end = m_text.find('\n', at);
+        text = std::string_view(m_text).substr(at, end - at);
+        at = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::array<Turns, 4>> KeyedCounts::shares(const std::string& key) const
+{
+    const std::optional<std::uint32_t> entry = find(key);
+    if (!entry)
+        return std::nullopt;
+    // Every count of the row on one scale, so that the shares compare.
+    std::array<Decimal, 12> counts{};
+    int scale = 0;
+    const std::array<std::string_view, 12> written = texts(*entry);
+    for (std::size_t m = 0; m < 12; ++m) {
+        if (!written[m].empty())
+            parseDecimal(written[m], m_separator == ';', counts[m]); // read once already
+        scale = std::max(scale, counts[m].scale);
+    }
     std::array<Turns, 4> shares{};
     for (std::size_t m = 0; m < kMovementCount; ++m) {
         const Cell movement = movementAt(m);
-        shares[armIndex(armOf(movement))][turnOf(movement)] = Decimal{c.units[m], c.scale};
+        shares[armIndex(armOf(movement))][turnOf(movement)] =
+            Decimal{unitsAt(counts[m], scale), scale};
     }
     return shares;
+}
+
+std::vector<std::string> joinedCountNames()
+{
+    std::vector<std::string> names;
+    for (Cell c : kMovementCells)
+        names.push_back(columnName(c, kCountSuffix));
+    return names;
+}
+
+CountJoin::CountJoin(const KeyedCounts& counts, const Layout& layout, char separator)
+    : m_counts(counts), m_layout(layout), m_separator(separator),
+      m_width(layout.inputColumns() - 12), m_used(counts.size(), false)
+{}
+
+bool CountJoin::join(CsvRecord& record)
+{
+    if (record.problem != CsvProblem::None || record.fields.size() != m_width)
+        return false;
+    m_key.clear();
+    for (const int column : m_layout.keyColumns())
+        appendKey(m_key, record.fields[static_cast<std::size_t>(column)]);
+    const std::optional<std::uint32_t> entry = m_counts.find(m_key);
+    if (!entry) {
+        for (std::size_t m = 0; m < 12; ++m)
+            record.fields.append({}, m_separator);
+        return false;
+    }
+    m_used[*entry] = true;
+    // The decimal sign of the input: a ';' file writes 12,5 where a ','
+    // file writes 12.5.
+    const char from = m_counts.separator() == ';' ? ',' : '.';
+    const char to = m_separator == ';' ? ',' : '.';
+    for (const std::string_view text : m_counts.texts(*entry)) {
+        m_field.assign(text);
+        if (from != to)
+            std::ranges::replace(m_field, from, to);
+        record.fields.append(m_field, m_separator);
+    }
+    return true;
+}
+
+std::size_t CountJoin::unused() const noexcept
+{
+    return static_cast<std::size_t>(std::ranges::count(m_used, false));
+}
+
+std::int64_t CountJoin::firstUnusedLine() const noexcept
+{
+    const auto at = std::ranges::find(m_used, false);
+    return at == m_used.end() ? 0 : m_counts.line(static_cast<std::uint32_t>(at - m_used.begin()));
 }
 
 } // namespace stromarix::batch

@@ -38,7 +38,10 @@ struct OutputColumn {
 // What the options add to the columns.
 struct LayoutOptions {
     bool startColumn = false;     // "startedFrom": how each arm began
-    std::vector<std::string> key; // the columns an older count is joined by
+    std::vector<std::string> key; // the columns a file of counts is joined by
+    // --counts: the input's header is followed by the twelve count columns
+    // the join adds to every row (joinedCountNames()).
+    bool joinedCounts = false;
 };
 
 // The input's columns matched to the sheet, and the output's columns.

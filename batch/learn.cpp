@@ -11,10 +11,16 @@ LearnedWeight learnStraightWeight(CsvReader& reader, const Layout& layout,
 {
     std::vector<CountedRow> rows;
     CsvRecord record;
-    while (reader.next(record))
+    std::optional<CountJoin> join;
+    if (options.counts != nullptr)
+        join.emplace(*options.counts, layout, reader.separator());
+    while (reader.next(record)) {
+        if (join)
+            join->join(record);
         if (std::optional<CountedRow> r =
                 readCountedRow(record, layout, options, reader.separator()))
             rows.push_back(std::move(*r));
+    }
 
     LearnedWeight learned;
     learned.candidates = straightWeightCandidates();

@@ -4,10 +4,10 @@
 #include "batch.h"
 #include "decimal.h"
 #include "files.h"
+#include "keyed_counts.h"
 #include "learn.h"
 #include "options.h"
 #include "own_console.h"
-#include "prior_counts.h"
 
 #include <chrono>
 #include <exception>
@@ -24,46 +24,65 @@ bool toStandardOutput(const Options& o)
     return o.output.empty() || o.output == "-";
 }
 
-// Refuses, before anything is made, any two of the input, the older count,
-// the output and the report that are one file under two names (links, hard
-// links, /dev/stdout, a redirection of standard output): the run would read
-// what it writes, or write one over the other. Devices such as /dev/null
-// may be shared.
-void refuseOneFileTwice(const Options& o, const InputFile& in, const InputFile* older)
+// A file the run reads besides the input, and how messages name it.
+struct ReadFile {
+    const InputFile* file = nullptr;
+    std::string what;   // "the older count"
+    std::string name;   // as given
+    std::string option; // "--prior-counts"
+};
+
+// Refuses, before anything is made, any two of the files the run reads
+// (the input, the older count, the counts) and those it writes (the output,
+// the report) that are one file under two names (links, hard links,
+// /dev/stdout, a redirection of standard output): the run would read what it
+// writes, or write one over the other. Devices such as /dev/null may be
+// shared.
+void refuseOneFileTwice(const Options& o, const InputFile& in, const std::vector<ReadFile>& read)
 {
-    const bool toStdout = toStandardOutput(o);
-    const FileIdentity output = toStdout ? identify(standardOutput()) : identify(o.output);
-    const std::string outputName = toStdout ? "standard output" : o.output;
     auto same = [](const FileIdentity& a, const FileIdentity& b) {
         return sameFile(a, b) && !a.shared;
     };
-    if (in.isRegularFile() && same(in.identity(), output))
+    const bool toStdout = toStandardOutput(o);
+    struct Written {
+        FileIdentity identity;
+        std::string what;
+        std::string name;
+        std::string option;
+    };
+    std::vector<Written> written{{toStdout ? identify(standardOutput()) : identify(o.output),
+                                  "output", toStdout ? "standard output" : o.output, "-o"}};
+    if (!o.reportPath.empty())
+        written.push_back({identify(o.reportPath), "report", o.reportPath, "--report"});
+
+    if (in.isRegularFile() && same(in.identity(), written[0].identity))
         throw StartError(toStdout ? std::string("refusing to write over the input file; name "
                                                 "another output file with -o")
                                   : "refusing to write over the input file " + o.output +
                                         "; name another output file with -o");
-    const FileIdentity report = o.reportPath.empty() ? FileIdentity{} : identify(o.reportPath);
-    if (older != nullptr) {
-        const std::string& name = o.priorCounts;
-        if (same(older->identity(), in.identity()))
-            throw StartError("the older count " + name +
-                             " is the input: --prior-counts names a count of an earlier time");
-        if (same(older->identity(), output))
-            throw StartError("refusing to write the output over the older count " + name +
-                             (toStdout ? " (standard output is that file); name an output "
-                                         "file with -o"
-                                       : "; name another output file with -o"));
-        if (same(older->identity(), report))
-            throw StartError("refusing to write the report over the older count " + name +
-                             "; name another report file with --report");
+    for (const Written& w : written) {
+        const std::string fix = w.what == "output" && toStdout
+                                    ? " (standard output is that file); name an output file with -o"
+                                    : "; name another " + w.what + " file with " + w.option;
+        if (w.what != "output" && in.isRegularFile() && same(in.identity(), w.identity))
+            throw StartError("refusing to write the " + w.what + " over the input file " + w.name +
+                             fix);
+        for (const ReadFile& r : read)
+            if (same(r.file->identity(), w.identity))
+                throw StartError("refusing to write the " + w.what + " over " + r.what + " " +
+                                 r.name + fix);
     }
-    if (o.reportPath.empty())
-        return;
-    if (in.isRegularFile() && same(in.identity(), report))
-        throw StartError("refusing to write the report over the input file " + o.reportPath +
-                         "; name another report file with --report");
-    if (same(output, report))
-        throw StartError("the report " + o.reportPath + " and the output (" + outputName +
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (same(read[i].file->identity(), in.identity()))
+            throw StartError(read[i].what + " " + read[i].name +
+                             " is the input: " + read[i].option + " names a file of its own");
+        for (std::size_t j = 0; j < i; ++j)
+            if (same(read[i].file->identity(), read[j].file->identity()))
+                throw StartError(read[j].option + " and " + read[i].option + " name one file, " +
+                                 read[i].name + ": the older count is of another time");
+    }
+    if (written.size() == 2 && same(written[0].identity, written[1].identity))
+        throw StartError("the report " + o.reportPath + " and the output (" + written[0].name +
                          ") are one file; the report and the output need different files");
 }
 
@@ -87,7 +106,8 @@ void refuseChanged(const Options& o, const InputFile& in, bool written)
             "; run again once nothing writes to it");
 }
 
-BatchOptions batchOptions(const Options& o, InputFile& in, const PriorCounts* prior)
+BatchOptions batchOptions(const Options& o, InputFile& in, const KeyedCounts* prior,
+                          const KeyedCounts* counts)
 {
     BatchOptions b;
     b.row.distributeOnly = o.distributeOnly;
@@ -101,8 +121,10 @@ BatchOptions batchOptions(const Options& o, InputFile& in, const PriorCounts* pr
         b.row.weightsText = o.weights;
     }
     b.row.prior = prior;
+    b.row.counts = counts;
     b.row.columns.startColumn = prior != nullptr || o.learn();
-    if (prior != nullptr)
+    b.row.columns.joinedCounts = counts != nullptr;
+    if (!o.key.empty())
         b.row.columns.key = keyColumnNames(o.key);
     b.workers = o.jobs;
     b.interruptInput = [&in] { in.interrupt(); };
@@ -188,6 +210,24 @@ void tellSummary(const Summary& summary, bool report)
              "has nothing to compare\n");
 }
 
+// --counts: how many rows it had counts for, and which of its rows no input
+// row took (a key written otherwise, a junction the input lacks).
+void tellJoined(const Options& o, const Summary& summary)
+{
+    const std::int64_t without = summary.rows - summary.joined;
+    tell("stromarix-batch: " + std::to_string(summary.joined) + " of " +
+         std::to_string(summary.rows) + " rows had counts by key in " + o.counts +
+         (without == 0 ? ""
+          : without == 1
+              ? "; the other row is estimated but not compared"
+              : "; the other " + std::to_string(without) + " are estimated but not compared") +
+         "\n");
+    if (summary.unusedCounts > 0)
+        tell("stromarix-batch: warning: " + std::to_string(summary.unusedCounts) + " of the " +
+             "rows of " + o.counts + " match no row of the input by key (the first on line " +
+             std::to_string(summary.firstUnusedLine) + ")\n");
+}
+
 // Windows opens a device for NUL, CON, COM1 ... whatever folder or
 // extension follows: -o C:\uitvoer\nul.csv would make no file at all.
 void refuseDeviceName(const std::string& path, const std::string& what, const std::string& option)
@@ -223,16 +263,29 @@ int run(const Options& o)
     refuseDeviceNames(o);
     InputFile in(o.input);
     std::optional<InputFile> olderFile;
-    if (!o.priorCounts.empty())
+    std::optional<InputFile> countsFile;
+    std::vector<ReadFile> read;
+    if (!o.priorCounts.empty()) {
         olderFile.emplace(o.priorCounts, "the older count");
-    refuseOneFileTwice(o, in, olderFile ? &*olderFile : nullptr);
-    refuseUnrewindable(o, in);
-    std::optional<PriorCounts> prior;
-    if (olderFile) {
-        prior.emplace(PriorCounts::load(*olderFile, o.priorCounts, keyColumnNames(o.key)));
-        olderFile.reset();
+        read.push_back({&*olderFile, "the older count", o.priorCounts, "--prior-counts"});
     }
-    BatchOptions options = batchOptions(o, in, prior ? &*prior : nullptr);
+    if (!o.counts.empty()) {
+        countsFile.emplace(o.counts, "the counts");
+        read.push_back({&*countsFile, "the counts", o.counts, "--counts"});
+    }
+    refuseOneFileTwice(o, in, read);
+    refuseUnrewindable(o, in);
+    std::optional<KeyedCounts> prior;
+    std::optional<KeyedCounts> counts;
+    if (olderFile)
+        prior.emplace(
+            KeyedCounts::load(*olderFile, o.priorCounts, "--prior-counts", keyColumnNames(o.key)));
+    if (countsFile)
+        counts.emplace(KeyedCounts::load(*countsFile, o.counts, "--counts", keyColumnNames(o.key)));
+    olderFile.reset();
+    countsFile.reset();
+    BatchOptions options =
+        batchOptions(o, in, prior ? &*prior : nullptr, counts ? &*counts : nullptr);
     std::optional<CsvReader> reader;
     Layout layout = readHeader(in, reader, options.row.columns);
     std::optional<LearnedWeight> learned;
@@ -283,6 +336,8 @@ int run(const Options& o)
             tell("stromarix-batch: " + std::to_string(summary.unmatched) + " of " +
                  std::to_string(summary.rows) + " rows had no older count by key in " +
                  o.priorCounts + "; they start as without it\n");
+        if (counts)
+            tellJoined(o, summary);
     }
     return summary.errors > 0 ? 1 : 0;
 }

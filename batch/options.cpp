@@ -96,9 +96,15 @@ void describe(CLI::App& app, Options& o)
                    "--split, the weights or \"Toedelen\" starts from the older count's shares "
                    "where it has traffic")
         ->type_name("FILE");
+    app.add_option("--counts", o.counts,
+                   "Counts from a file of their own (the twelve ...Count columns, or the movement "
+                   "columns), joined to the input by --key as if they stood in its rows: the GEH "
+                   "columns, the summary, the report and --turn-weights learn see them, and the "
+                   "output carries them. A row without counts is estimated as usual")
+        ->type_name("FILE");
     app.add_option("--key", o.key,
-                   "The columns that name a row in both files, for --prior-counts (for example "
-                   "id, or site,hour)")
+                   "The columns that name a row in the input and in the files of --counts and "
+                   "--prior-counts (for example id, or site,hour)")
         ->type_name("COLUMNS");
     app.add_flag("--round", o.round,
                  "Round totals, movement values and counts with decimals (1234.56, or 1234,56 "
@@ -261,9 +267,9 @@ ParsedOptions parseOptions(std::vector<std::string> arguments)
         parsed.status = 2;
         return parsed;
     }
-    if (options.priorCounts.empty() != options.key.empty()) {
-        tell("stromarix-batch: --prior-counts and --key go together: the older count is joined "
-             "to the input by the key columns\n");
+    if ((options.priorCounts.empty() && options.counts.empty()) != options.key.empty()) {
+        tell("stromarix-batch: --key goes with --counts or --prior-counts: their files are "
+             "joined to the input by the key columns\n");
         parsed.status = 2;
         return parsed;
     }

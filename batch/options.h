@@ -23,6 +23,7 @@ struct Options {
     std::string split;       // --split as given, or empty
     std::string weights;     // --turn-weights as given, or empty
     std::string priorCounts; // --prior-counts FILE, or empty
+    std::string counts;      // --counts FILE, or empty
     std::string key;         // --key as given
 
     // --turn-weights learn: the straight weight learned from the counts.

@@ -128,7 +128,7 @@ std::optional<std::array<Turns, 4>> olderShares(const CsvRecord& record, const L
     std::string key;
     for (const int column : layout.keyColumns())
         appendKey(key, fieldOf(record, column));
-    std::optional<std::array<Turns, 4>> old = options.prior->find(key);
+    std::optional<std::array<Turns, 4>> old = options.prior->shares(key);
     result.unmatched = !old;
     return old;
 }

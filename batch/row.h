@@ -5,8 +5,8 @@
 
 #include "csv_io.h"
 #include "decimal.h"
+#include "keyed_counts.h"
 #include "layout.h"
-#include "prior_counts.h"
 #include "report.h"
 
 #include <stromarix/calculation.h>
@@ -30,7 +30,10 @@ struct RowOptions {
     std::string weightsText; // the weights as the start column names them ("1,3,1")
     // An older count joined by key (--prior-counts): where it has traffic,
     // an arm that would start from the split or the weights starts from it.
-    const PriorCounts* prior = nullptr;
+    const KeyedCounts* prior = nullptr;
+    // --counts: the counts joined to each row by key, as twelve more fields
+    // the reader adds (CountJoin) before the row is read.
+    const KeyedCounts* counts = nullptr;
     // --round: totals, movement values and counts with decimals are rounded
     // to whole vehicles before anything else.
     bool round = false;

@@ -866,7 +866,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"lnk.csv", "in.csv"}},
                     {"IN", "--prior-counts", "lnk.csv", "--key", "id", "-o", "out.csv"},
                     {},
-                    "is the input"}),
+                    "is the input"},
+        OneFileCase{"OutputLinkToTheCounts",
+                    {{"lnk.csv", "old.csv"}},
+                    {"IN", "--counts", "old.csv", "--key", "id", "-o", "lnk.csv"},
+                    {},
+                    "refusing to write the output over the counts"},
+        OneFileCase{"StandardOutputAppendsToTheCounts",
+                    {},
+                    {"IN", "--counts", "old.csv", "--key", "id"},
+                    Stdio::appendTo("OLD"),
+                    "refusing to write the output over the counts"},
+        OneFileCase{"ReportIsTheCounts",
+                    {},
+                    {"IN", "--counts", "old.csv", "--key", "id", "--report", "old.csv"},
+                    {},
+                    "refusing to write the report over the counts"},
+        OneFileCase{"CountsAreTheInput",
+                    {{"lnk.csv", "in.csv"}},
+                    {"IN", "--counts", "lnk.csv", "--key", "id", "-o", "out.csv"},
+                    {},
+                    "is the input"},
+        OneFileCase{"CountsAreTheOlderCount",
+                    {{"lnk.csv", "old.csv"}},
+                    {"IN", "--prior-counts", "old.csv", "--counts", "lnk.csv", "--key", "id"},
+                    {},
+                    "--prior-counts and --counts name one file"}),
     stromarix::testkit::caseName);
 
 // The output is put in place before the report: when the report cannot
@@ -1094,6 +1119,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "old.csv"},
                     2,
                     "over the older count"},
+        InPlaceCase{"CountsInTheInputAndFromAFile",
+                    {"in.csv", "--counts", "old.csv", "--key", "id", "-o", "out.csv", "--report",
+                     "rep.html"},
+                    2,
+                    "give the counts in one place"},
+        InPlaceCase{"OutputIsTheCounts",
+                    {"in.csv", "--counts", "old.csv", "--key", "id", "-o", "old.csv"},
+                    2,
+                    "over the counts"},
         InPlaceCase{"ARunThatStarts",
                     {"in.csv", "--prior-counts", "old.csv", "--key", "id", "-o", "out.csv"},
                     0,
@@ -1376,7 +1410,7 @@ TEST_F(Program, ManualPageListsTheOptionsOfHelp)
     const Outcome help = run({"--help"});
     ASSERT_EQ(help.status, 0);
     const std::map<std::string, std::string> fromHelp = helpOptions(help.out);
-    EXPECT_EQ(fromHelp.size(), 14u); // INPUT and thirteen options
+    EXPECT_EQ(fromHelp.size(), 15u); // INPUT and fourteen options
     EXPECT_EQ(fromHelp.count("--max-passes"), 1u);
     EXPECT_EQ(manOptions(slurp(STROMARIX_BATCH_MAN)), fromHelp);
 }

@@ -221,36 +221,156 @@ TEST(PriorCounts, JoinedByKeyStartAsTheOlderCountsShares)
     EXPECT_NE(r.err.find("2 of 4 rows had no older count by key"), std::string::npos) << r.err;
 }
 
-TEST(PriorCounts, ProblemsOfTheOlderFileStopTheRunNamingIt)
+// Both joins read their file by the one reader: its problems stop the run
+// before any output, naming the option, the file, the line and the key.
+TEST(KeyedFiles, ProblemsOfTheJoinedFileStopTheRunNamingIt)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("prior-" + std::to_string(::getpid()));
+    const fs::path dir = fs::path(::testing::TempDir()) / ("keyed-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     struct Bad {
         const char* text;
         const char* key;
         const char* message;
     };
-    for (const Bad& b :
-         {Bad{"id,SouthRightCount\nN2,1\nN2,2\n", "id",
-              "prior.csv: line 3: the key N2 occurs twice (first on line 2)"},
-          Bad{"site,SouthRightCount\nN2,1\n", "id", "prior.csv: line 1: no key column id (--key)"},
-          Bad{"id,SouthRightCount\nN2,x\n", "id",
-              "prior.csv: line 2: SouthRightCount: 'x' is not a number (key N2)"},
-          Bad{"id,SouthRightCount\nN2,1\n", "id,hour", "prior.csv: line 1: no key column hour"},
-          Bad{"id,SouthRightCount\n", "junction", "no key column junction"}}) {
-        std::ofstream(dir / "prior.csv") << b.text;
-        const Outcome r = run({"--prior-counts", (dir / "prior.csv").string(), "--key", b.key},
-                              {data("toronto_counts.csv")});
-        EXPECT_EQ(r.status, 2) << b.text;
-        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.out, "");
+    for (const char* option : {"--prior-counts", "--counts"}) {
+        for (const Bad& b :
+             {Bad{"id,SouthRightCount\nN2,1\nN2,2\n", "id",
+                  "keyed.csv: line 3: the key N2 occurs twice (first on line 2)"},
+              Bad{"site,SouthRightCount\nN2,1\n", "id",
+                  "keyed.csv: line 1: no key column id (--key)"},
+              Bad{"id,SouthRightCount\nN2,x\n", "id",
+                  "keyed.csv: line 2: SouthRightCount: 'x' is not a number (key N2)"},
+              Bad{"id;SouthRight\nN2;-3\n", "id",
+                  "keyed.csv: line 2: SouthRight: '-3' is negative (key N2)"},
+              Bad{"id,SouthRightCount\nN2,1\n", "id,hour", "keyed.csv: line 1: no key column hour"},
+              Bad{"id,SouthRightCount\nN2,1,4\n", "id", "keyed.csv: line 2: 3 fields"},
+              Bad{"id,hour\nN2,1\n", "id", "keyed.csv: line 1: no movement columns"},
+              Bad{"id,SouthRightCount\n", "junction", "no key column junction"}}) {
+            std::ofstream(dir / "keyed.csv") << b.text;
+            const Outcome r = run({option, (dir / "keyed.csv").string(), "--key", b.key},
+                                  {"--round", data("toronto_model.csv")});
+            EXPECT_EQ(r.status, 2) << option << " " << b.text;
+            EXPECT_NE(r.err.find(std::string(option) + " " + (dir / "keyed.csv").string()),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+        // A key column the input lacks.
+        std::ofstream(dir / "keyed.csv") << "site,SouthRightCount\nN2,1\n";
+        const Outcome r = run({option, (dir / "keyed.csv").string(), "--key", "site"},
+                              {"--round", data("toronto_model.csv")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("lacks the key column site"), std::string::npos) << r.err;
     }
-    // A key column the input lacks.
-    std::ofstream(dir / "prior.csv") << "site,SouthRightCount\nN2,1\n";
-    const Outcome r = run({"--prior-counts", (dir / "prior.csv").string(), "--key", "site"},
-                          {data("toronto_counts.csv")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("lacks the key column site"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+// The model's decimal totals, rounded, are the counted totals of
+// toronto_counts.csv, and toronto_turn_counts.csv holds its counts but
+// N2's. Joined by key, the counts act as if they stood in the rows: every
+// column of a run on the counts in the input, N2's counts left out, comes
+// out the same, learning included.
+TEST(Counts, JoinedByKeyAsIfTheyStoodInTheInput)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("joined-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string inRows;
+    {
+        std::ifstream in(data("toronto_counts.csv"));
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("N2,"))
+                line = line.substr(0, line.find(",32,") + 3) + ",,,,,,,";
+            inRows += line + "\n";
+        }
+    }
+    std::ofstream(dir / "in.csv") << inRows;
+
+    for (const char* weights : {"1,3,1", "learn"}) {
+        const Outcome inside =
+            run({"--turn-weights", weights, "--report", (dir / "a.html").string()},
+                {(dir / "in.csv").string()});
+        const Outcome joined =
+            run({"--round", "--counts", data("toronto_turn_counts.csv"), "--key", "id",
+                 "--turn-weights", weights, "--report", (dir / "b.html").string()},
+                {data("toronto_model.csv")});
+        ASSERT_EQ(inside.status, 0) << inside.err;
+        ASSERT_EQ(joined.status, 0) << joined.err;
+        const Table a = readTable(inside.out);
+        const Table b = readTable(joined.out);
+        ASSERT_EQ(a.rows.size(), b.rows.size());
+        for (std::size_t i = 0; i < a.rows.size(); ++i)
+            for (const std::string& column : a.header)
+                EXPECT_EQ(b.rows[i].at(column), a.rows[i].at(column))
+                    << weights << " " << a.rows[i].at("id") << " " << column;
+        // The joined columns that no count fills are there, and empty.
+        EXPECT_EQ(b.rows[0].at("EastRightCount"), "");
+        EXPECT_NE(b.rows[0].at("SouthRightCount"), "");
+        // The report compares the same points.
+        EXPECT_EQ(slurp(dir / "a.html").find("<circle") == std::string::npos,
+                  slurp(dir / "b.html").find("<circle") == std::string::npos);
+        EXPECT_NE(joined.err.find("3 of 4 rows had counts by key in " +
+                                  data("toronto_turn_counts.csv") +
+                                  "; the other row is estimated but not compared"),
+                  std::string::npos)
+            << joined.err;
+        if (std::string(weights) == "learn") {
+            EXPECT_NE(joined.err.find("learned straight weight 7.025"), std::string::npos)
+                << joined.err;
+            EXPECT_NE(joined.err.find("GEH under 5 for 21 of 21 counted movements"),
+                      std::string::npos)
+                << joined.err;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// A count file need not be written as the input is: its decimal sign
+// follows the input's, so that a ';' file's 12,5 is 12.5 in a ',' input
+// and no thousands are suspected the other way round; a row of the count
+// file that no input row takes is named.
+TEST(Counts, DecimalSignsAndUnusedRows)
+{
+    const fs::path dir = fs::path(::testing::TempDir()) / ("signs-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        char inputSeparator;
+        const char* counts;
+        const char* joined; // EastRightCount in the output
+    };
+    for (const Case& c : {Case{',', "id;EastRightCount\nA;12,5\nZ;1\n", "12.5"},
+                          Case{';', "id,EastRightCount\nA,12.5\nZ,1\n", "12,5"},
+                          Case{';', "id;EastRightCount\nA;12,5\nZ;1\n", "12,5"}}) {
+        const char s = c.inputSeparator;
+        std::string input = "id";
+        for (const char* total : {"EastIn", "SouthIn", "WestIn", "NorthIn", "EastOut", "SouthOut",
+                                  "WestOut", "NorthOut"})
+            input += s + std::string(total);
+        input += "\nA" + std::string(1, s) + "20" + s + "0" + s + "0" + s + "0" + s + "0" + s +
+                 "0" + s + "0" + s + "20\n";
+        std::ofstream(dir / "in.csv") << input;
+        std::ofstream(dir / "counts.csv") << c.counts;
+        const Outcome r = run({"--counts", (dir / "counts.csv").string(), "--key", "id"},
+                              {(dir / "in.csv").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Table t = readTable(r.out);
+        EXPECT_EQ(t.rows.at(0).at("EastRightCount"), c.joined) << c.counts;
+        EXPECT_EQ(t.rows.at(0).at("EastRight"), "20");
+        EXPECT_EQ(t.rows.at(0).at("EastRightGEH"), s == ';' ? "1,86" : "1.86") << c.counts;
+        EXPECT_EQ(r.err.find("1.234"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("1 of the rows of " + (dir / "counts.csv").string() +
+                             " match no row of the input by key (the first on line 3)"),
+                  std::string::npos)
+            << r.err;
+    }
+    // Counts in the input and from a file: one of the two is the user's mistake.
+    std::ofstream(dir / "in.csv") << "id,EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,"
+                                     "NorthOut,EastLeftCount\nA,1,0,0,0,0,0,0,1,1\n";
+    const Outcome both = run({"--counts", (dir / "counts.csv").string(), "--key", "id"},
+                             {(dir / "in.csv").string()});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("give the counts in one place"), std::string::npos) << both.err;
+    EXPECT_EQ(both.out, "");
     fs::remove_all(dir);
 }
 
