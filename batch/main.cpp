@@ -90,7 +90,7 @@ void refuseOneFileTwice(const Options& o, const InputFile& in, const std::vector
 // open by name could find another file, so both read the one open file.
 void refuseUnrewindable(const Options& o, const InputFile& in)
 {
-    if (o.learn() && (in.isStandardInput() || !in.isRegularFile()))
+    if (o.learn && (in.isStandardInput() || !in.isRegularFile()))
         throw StartError("--turn-weights learn reads the input twice, first to learn from its "
                          "counts: give a file, not standard input or a pipe");
 }
@@ -113,16 +113,14 @@ BatchOptions batchOptions(const Options& o, InputFile& in, const KeyedCounts* pr
     b.row.distributeOnly = o.distributeOnly;
     b.row.maxPasses = o.maxPasses;
     b.row.round = o.round;
-    std::string error;
-    if (!o.split.empty())
-        b.row.split = parseTurns(o.split, error);
-    if (!o.weights.empty() && !o.learn()) {
-        b.row.weights = TurnWeights::from(*parseTurns(o.weights, error));
-        b.row.weightsText = o.weights;
+    b.row.split = o.split;
+    if (o.weights) {
+        b.row.weights = o.weights;
+        b.row.weightsText = o.weightsText;
     }
     b.row.prior = prior;
     b.row.counts = counts;
-    b.row.columns.startColumn = prior != nullptr || o.learn();
+    b.row.columns.startColumn = prior != nullptr || o.learn;
     b.row.columns.joinedCounts = counts != nullptr;
     if (!o.key.empty())
         b.row.columns.key = keyColumnNames(o.key);
@@ -137,10 +135,10 @@ BatchOptions batchOptions(const Options& o, InputFile& in, const KeyedCounts* pr
 
 std::string firstEstimate(const Options& o, const RowOptions& row)
 {
-    const std::string start = !o.split.empty()     ? "--split " + o.split
-                              : o.learn()          ? "--turn-weights learn: " + row.weightsText
-                              : !o.weights.empty() ? "--turn-weights " + o.weights
-                                                   : "\"Toedelen\"";
+    const std::string start = o.split     ? "--split " + o.splitText
+                              : o.learn   ? "--turn-weights learn: " + row.weightsText
+                              : o.weights ? "--turn-weights " + o.weightsText
+                                          : "\"Toedelen\"";
     return start + "; arms with movement values or shares start from those" +
            (o.priorCounts.empty() ? ""
                                   : ", arms the older count " + o.priorCounts +
@@ -289,7 +287,7 @@ int run(const Options& o)
     std::optional<CsvReader> reader;
     Layout layout = readHeader(in, reader, options.row.columns);
     std::optional<LearnedWeight> learned;
-    if (o.learn()) {
+    if (o.learn) {
         learned = learn(o, *reader, layout, options.row);
         refuseChanged(o, in, false);
         in.rewind();

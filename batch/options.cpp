@@ -16,28 +16,31 @@ namespace {
 
 constexpr std::string_view kLearn = "learn";
 
-// --split and --turn-weights: three decimals, not all 0.
-std::string checkTurns(std::string& text)
+// --split and --turn-weights: three decimals, not all 0; what is wrong, or
+// nothing.
+std::string readTurns(std::string_view text, std::optional<Turns>& turns)
 {
     std::string error;
-    const std::optional<Turns> t = parseTurns(text, error);
-    if (t && t->at(0).units == 0 && t->at(1).units == 0 && t->at(2).units == 0)
+    turns = parseTurns(text, error);
+    if (turns && turns->at(0).units == 0 && turns->at(1).units == 0 && turns->at(2).units == 0)
         error = "the three values are all 0";
     return error;
 }
 
-std::string checkWeights(std::string& text)
+std::string readWeights(std::string_view text, Options& o)
 {
-    if (text == kLearn)
+    o.learn = text == kLearn;
+    if (o.learn)
         return {};
-    std::string error = checkTurns(text);
+    std::optional<Turns> turns;
+    std::string error = readTurns(text, turns);
     if (!error.empty())
         return error;
-    const std::optional<Turns> t = parseTurns(text, error);
-    return t && !TurnWeights::from(*t)
-               ? "every weight must be above 0, and at most " + std::to_string(TurnWeights::kMax) +
-                     " once their decimals are lined up and their common factor taken out"
-               : std::string();
+    o.weights = TurnWeights::from(*turns);
+    return o.weights
+               ? std::string()
+               : "every weight must be above 0, and at most " + std::to_string(TurnWeights::kMax) +
+                     " once their decimals are lined up and their common factor taken out";
 }
 
 // A report needs a name of its own: "-" would be a file named "-", which
@@ -76,20 +79,21 @@ void describe(CLI::App& app, Options& o)
                        std::to_string(kDefaultMaxPasses) + ")")
         ->type_name("N")
         ->check(CLI::Range(1, 2147483647));
-    app.add_option("--split", o.split,
+    // The checks read the values into Options, so that each is read once.
+    app.add_option("--split", o.splitText,
                    "Start every arm that has neither movement values nor shares from these "
                    "percentages of its entry going right, straight and left (for example "
                    "15,70,15), then calibrate")
         ->type_name("R,S,L")
-        ->check(CLI::Validator(checkTurns, ""));
-    app.add_option("--turn-weights", o.weights,
+        ->check(CLI::Validator([&o](std::string& text) { return readTurns(text, o.split); }, ""));
+    app.add_option("--turn-weights", o.weightsText,
                    "Instead of \"Toedelen\", spread the entry of every arm that has neither "
                    "movement values nor shares over the other arms by exit total times the "
                    "weight of the turn (for example 1,3,1; 1,1,1 is \"Toedelen\"), then "
                    "calibrate. learn: 1,k,1 with the straight weight k that the rows with "
                    "counts agree with best (the input is read twice; a file, not standard input)")
         ->type_name("R,S,L|learn")
-        ->check(CLI::Validator(checkWeights, ""));
+        ->check(CLI::Validator([&o](std::string& text) { return readWeights(text, o); }, ""));
     app.add_option("--prior-counts", o.priorCounts,
                    "An older count of the same crossroads (the twelve movement columns or their "
                    "...Count columns), joined to the input by --key: an arm that would start from "
@@ -261,7 +265,7 @@ ParsedOptions parseOptions(std::vector<std::string> arguments)
         tell(err.str());
         return parsed;
     }
-    if (!options.split.empty() && !options.weights.empty()) {
+    if (options.split && (options.weights || options.learn)) {
         tell("stromarix-batch: --split and --turn-weights are two ways to make the first "
              "estimate; give one of them\n");
         parsed.status = 2;

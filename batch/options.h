@@ -3,6 +3,7 @@
 // The command line, read into one struct before anything is opened.
 
 #include <stromarix/calculation.h>
+#include <stromarix/priors.h>
 
 #include <cstdint>
 #include <optional>
@@ -19,15 +20,17 @@ struct Options {
     bool distributeOnly = false;
     std::int32_t maxPasses = kDefaultMaxPasses;
     bool quiet = false;
-    bool round = false;      // --round: decimals to whole vehicles
-    std::string split;       // --split as given, or empty
-    std::string weights;     // --turn-weights as given, or empty
+    bool round = false; // --round: decimals to whole vehicles
+    // --split R,S,L and --turn-weights R,S,L, read once as the command line
+    // is parsed; the texts as given, for messages and the startedFrom column.
+    std::optional<Turns> split;
+    std::string splitText;
+    std::optional<TurnWeights> weights;
+    std::string weightsText;
+    bool learn = false;      // --turn-weights learn: the straight weight learned from the counts
     std::string priorCounts; // --prior-counts FILE, or empty
     std::string counts;      // --counts FILE, or empty
     std::string key;         // --key as given
-
-    // --turn-weights learn: the straight weight learned from the counts.
-    bool learn() const noexcept { return weights == "learn"; }
 };
 
 // Either the options to run with, or the exit status of a run that ends here
