@@ -1,18 +1,22 @@
 // Starting movements from what is known of the turns: shares, one split for
 // every arm, turn weights, and the rule that decides how each arm starts.
 
+#include "named_cases.h"
 #include "stromarix/calculation.h"
 #include "stromarix/priors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 
 using namespace stromarix;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 // "12.5" as units and scale; the tests write their numbers plainly.
 Decimal decimal(std::string_view text)
@@ -89,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Products beyond 32 bits, within 64.
         SplitCase{"Wide", INT32_MAX, "12.5,75,12.5", {268435456, 1610612735, 268435456}},
         SplitCase{"Largest", INT32_MAX, "999999999.999999999,1,0", {2147483645, 2, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testkit::caseName);
 
 TEST(TurnWeights, AreWholeNumbersWithoutCommonFactor)
 {
@@ -237,34 +241,76 @@ TEST(StartMovements, TypedArmsKeepTheirValues)
         EXPECT_EQ(s.Text(c), "0");
 }
 
-TEST(StartMovements, ProgramSeedsIntoAnExitOfZeroStartAtZero)
+// East's start where its seeds meet exits of 0 or round to nothing; the
+// other arms have no entry.
+struct EastStartCase {
+    const char* name;
+    std::array<std::int32_t, 4> in;
+    std::array<std::int32_t, 4> out;
+    ArmStart start; // East's; the other arms as `others`
+    ArmStart others;
+    const char* turns;                                     // East's shares, or the split
+    std::array<const char*, 3> east;                       // East's three movements after the start
+    std::optional<std::array<std::int64_t, 3>> calibrated; // and after "Kalibreren"
+};
+
+class EastStart : public ::testing::TestWithParam<EastStartCase> {};
+
+TEST_P(EastStart, StartsTheMovementsAsTheExitsAllow)
 {
-    // West's exit is 0: East straight (to West) gets nothing of its 70 %.
-    VolumeSheet s = sheetWith({1000, 0, 0, 0}, {0, 400, 0, 600});
+    const EastStartCase& c = GetParam();
+    VolumeSheet s = sheetWith(c.in, c.out);
     StartPlan plan;
-    plan.arms = {ArmStart::Split, ArmStart::Weighted, ArmStart::Weighted, ArmStart::Weighted};
-    plan.split = turns("15,70,15");
+    plan.arms = {c.start, c.others, c.others, c.others};
+    plan.shares[0] = turns(c.turns);
+    plan.split = turns(c.turns);
     StartMovements(s, plan);
-    EXPECT_EQ(s.Read(Cell::EastRight), 150);
-    EXPECT_EQ(s.Read(Cell::EastStraight), 0);
-    EXPECT_EQ(s.Read(Cell::EastLeft), 150);
+    const std::array<Cell, 3> east = movementsFrom(Arm::East);
+    for (std::size_t t = 0; t < 3; ++t)
+        EXPECT_EQ(s.Text(east[t]), c.east[t]) << cellName(east[t]);
+    if (c.others != ArmStart::Typed) {
+        for (Arm arm : {Arm::South, Arm::West, Arm::North})
+            for (Cell m : movementsFrom(arm))
+                EXPECT_EQ(s.Text(m), "0") << cellName(m);
+    }
+    if (!c.calibrated)
+        return;
     Calibrate(s);
-    EXPECT_EQ(s.Read(Cell::EastRight), 600);
-    EXPECT_EQ(s.Read(Cell::EastLeft), 400);
+    for (std::size_t t = 0; t < 3; ++t)
+        EXPECT_EQ(s.Read(east[t]), (*c.calibrated)[t]) << cellName(east[t]);
 }
 
-TEST(StartMovements, AnArmLeftWithNothingStartsFromToedelen)
-{
-    // All of East's share goes straight on, to West, whose exit is 0.
-    VolumeSheet s = sheetWith({1000, 0, 0, 0}, {0, 400, 0, 600});
-    StartPlan plan;
-    plan.arms = {ArmStart::Shares, ArmStart::Typed, ArmStart::Typed, ArmStart::Typed};
-    plan.shares[0] = turns("0,100,0");
-    StartMovements(s, plan);
-    EXPECT_EQ(s.Read(Cell::EastRight), 600);
-    EXPECT_EQ(s.Read(Cell::EastStraight), 0);
-    EXPECT_EQ(s.Read(Cell::EastLeft), 400);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, EastStart,
+                         ::testing::Values(
+                             // West's exit is 0: East straight (to West) gets nothing of its 70 %.
+                             EastStartCase{"SplitIntoAnExitOfZeroStartsAtZero",
+                                           {1000, 0, 0, 0},
+                                           {0, 400, 0, 600},
+                                           ArmStart::Split,
+                                           ArmStart::Weighted,
+                                           "15,70,15",
+                                           {"150", "0", "150"},
+                                           std::array<std::int64_t, 3>{600, 0, 400}},
+                             // All of East's share goes straight on, to West, whose exit is 0.
+                             EastStartCase{"ArmLeftWithNothingStartsFromToedelen",
+                                           {1000, 0, 0, 0},
+                                           {0, 400, 0, 600},
+                                           ArmStart::Shares,
+                                           ArmStart::Typed,
+                                           "0,100,0",
+                                           {"600", "0", "400"},
+                                           std::nullopt},
+                             // An entry of 1 split three ways rounds to nothing, by shares and by
+                             // "Toedelen" alike.
+                             EastStartCase{"SeedsThatRoundToNothingAreNoError",
+                                           {1, 0, 0, 0},
+                                           {0, 300, 400, 300},
+                                           ArmStart::Split,
+                                           ArmStart::Weighted,
+                                           "25,45,30",
+                                           {"0", "0", "0"},
+                                           std::nullopt}),
+                         testkit::caseName);
 
 TEST(StartMovements, TrafficWithNowhereToGoStartsAtZeroAsInToedelen)
 {
@@ -302,19 +348,6 @@ TEST(StartMovements, SharesThatAreAllZeroCannotSplitAnEntry)
     // With no entry there is nothing to split.
     VolumeSheet empty = sheetWith({0, 0, 0, 0}, {0, 400, 0, 600});
     EXPECT_NO_THROW(StartMovements(empty, plan));
-}
-
-TEST(StartMovements, SeedsThatRoundToNothingAreNoError)
-{
-    // An entry of 1 split three ways rounds to nothing, by shares and by
-    // "Toedelen" alike.
-    VolumeSheet s = sheetWith({1, 0, 0, 0}, {0, 300, 400, 300});
-    StartPlan plan;
-    plan.arms = {ArmStart::Split, ArmStart::Weighted, ArmStart::Weighted, ArmStart::Weighted};
-    plan.split = turns("25,45,30");
-    StartMovements(s, plan);
-    for (Cell c : kMovementCells)
-        EXPECT_EQ(s.Text(c), "0");
 }
 
 TEST(ChooseStart, SharesThenTypedValuesThenTheOlderCountThenTheDefault)
@@ -378,20 +411,6 @@ TEST(ExplainZeroTotals, NamesTheTotalAndTheMovements)
               "WestOut is 0 but starting movements lead into it: EastStraight 5, SouthLeft 3; "
               "WestIn is 0 but starting movements leave from it: WestStraight 2");
     EXPECT_EQ(explainZeroTotals(s, {}), "");
-}
-
-TEST(Geometry, MovementsLeadWhereTheTablesSay)
-{
-    for (Arm origin : kArms) {
-        for (int turn = 0; turn < 3; ++turn) {
-            const Cell c = movementsFrom(origin)[static_cast<std::size_t>(turn)];
-            const std::array<Cell, 3> into = movementsInto(destination(origin, turn));
-            EXPECT_NE(std::find(into.begin(), into.end(), c), into.end()) << cellName(c);
-            EXPECT_EQ(movementAt(movementIndex(c)), c);
-        }
-    }
-    EXPECT_EQ(destination(Arm::East, 0), Arm::North);
-    EXPECT_EQ(destination(Arm::North, 2), Arm::East);
 }
 
 } // namespace

@@ -119,6 +119,7 @@ TEST(Layout, MovementHelpersFollowTheTurningTable)
             const auto to = static_cast<Arm>(testkit::kDestinationOf[arm][turn]);
             SCOPED_TRACE(cellName(c));
             EXPECT_EQ(movementOf(origin, turn), c);
+            EXPECT_EQ(movementsFrom(origin)[turn], c);
             EXPECT_EQ(armOf(c), origin);
             EXPECT_EQ(turnOf(c), turn);
             EXPECT_TRUE(isMovementCell(c));
