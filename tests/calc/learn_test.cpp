@@ -1,5 +1,6 @@
 // Which straight weight the counted rows teach.
 
+#include "named_cases.h"
 #include "stromarix/learn.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 using namespace stromarix;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 TEST(StraightWeightCandidates, AreThreeAndTheSixteenthPowersOfTwo)
 {
@@ -96,6 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      return c;
                                  }(),
                                  1542}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testkit::caseName);
 
 } // namespace
