@@ -1,4 +1,5 @@
 #include "csv_support.h"
+#include "named_cases.h"
 #include "row.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,11 @@
 using namespace stromarix;
 using namespace stromarix::batch;
 using stromarix::batch::test::readTable;
+using stromarix::testkit::caseName;
 
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 const std::vector<std::string> kTotalsHeader{"EastIn",  "SouthIn",  "WestIn",  "NorthIn",
                                              "EastOut", "SouthOut", "WestOut", "NorthOut"};
@@ -87,11 +91,6 @@ struct HeaderErrorCase {
     std::string error;
 };
 
-std::ostream& operator<<(std::ostream& os, const HeaderErrorCase& c)
-{
-    return os << c.name;
-}
-
 class LayoutError : public ::testing::TestWithParam<HeaderErrorCase> {};
 
 TEST_P(LayoutError, SaysWhatToFix)
@@ -119,48 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"EastIn", "SouthIn", "WestIn", "NorthIn", "EastOut",
                                        "SouthOut", "WestOut", "NorthOut", "ended", "ended"},
                                       "the column ended appears twice"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The window's way: the sheet the program would have after the same actions.
-VolumeSheet byLibrary(const std::vector<std::string>& header,
-                      const std::vector<std::string>& fields, bool distribute,
-                      CalibrationResult& result)
-{
-    VolumeSheet sheet;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        sheet.SetText(*cellFromName(header[i]), fields[i]);
-    if (distribute)
-        Distribute(sheet);
-    result = Calibrate(sheet);
-    return sheet;
-}
-
-struct ActionCase {
-    const char* name;
-    std::vector<std::string> header;
-    std::vector<std::string> fields;
-    bool distributed; // what the window user would have pressed first
-};
-
-std::ostream& operator<<(std::ostream& os, const ActionCase& c)
-{
-    return os << c.name;
-}
-
-class RowActions : public ::testing::TestWithParam<ActionCase> {};
-
-TEST_P(RowActions, MatchTheWindow)
-{
-    const ActionCase& c = GetParam();
-    CalibrationResult expected;
-    const VolumeSheet sheet = byLibrary(c.header, c.fields, c.distributed, expected);
-    const Processed p = process(c.header, c.fields);
-    for (int i = 0; i < kCellCount; ++i)
-        EXPECT_EQ(p.row.at(std::string(cellName(cellAt(i)))), sheet.Text(cellAt(i)))
-            << cellName(cellAt(i));
-    EXPECT_EQ(p.row.at("passes"), std::to_string(expected.passes));
-    EXPECT_EQ(p.row.at("ended"), "stable");
-}
+    caseName);
 
 std::vector<std::string> withMovements(std::vector<std::string> totals,
                                        const std::vector<std::string>& movements)
@@ -177,31 +135,9 @@ std::vector<std::string> movementHeader()
     return h;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RowActions,
-    ::testing::Values(
-        ActionCase{"NoMovementColumns",
-                   kTotalsHeader,
-                   {"400", "300", "200", "100", "250", "250", "250", "250"},
-                   true},
-        ActionCase{"AllMovementsEmpty", movementHeader(),
-                   withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
-                                 std::vector<std::string>(12, "")),
-                   true},
-        // Typed movements are calibrated as they stand, not distributed anew.
-        ActionCase{"TypedMovements", movementHeader(),
-                   withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
-                                 {"200", "100", "100", "100", "100", "100", "50", "50", "100", "30",
-                                  "30", "40"}),
-                   false},
-        ActionCase{"TypedZerosStayZero", movementHeader(),
-                   withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
-                                 {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}),
-                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The window's route for a row with some arms typed: "Toedelen" on a copy of
-// the sheet, its values typed into the arms that have none, then "Kalibreren".
+// The window's route for a row: "Toedelen" on a copy of the sheet, its values
+// typed into the arms that have none (every arm, when none is typed), then
+// "Kalibreren".
 VolumeSheet byWindowRoute(const std::vector<std::string>& header,
                           const std::vector<std::string>& fields, CalibrationResult& result)
 {
@@ -231,23 +167,18 @@ VolumeSheet byWindowRoute(const std::vector<std::string>& header,
     return sheet;
 }
 
-struct PartlyTypedCase {
+struct WindowCase {
     const char* name;
     std::vector<std::string> header;
     std::vector<std::string> fields;
     std::string message; // empty: as the window's route gives
 };
 
-std::ostream& operator<<(std::ostream& os, const PartlyTypedCase& c)
-{
-    return os << c.name;
-}
+class AsTheWindow : public ::testing::TestWithParam<WindowCase> {};
 
-class PartlyTyped : public ::testing::TestWithParam<PartlyTypedCase> {};
-
-TEST_P(PartlyTyped, UntypedArmsStartFromToedelen)
+TEST_P(AsTheWindow, UntypedArmsStartFromToedelenThenAllCalibrate)
 {
-    const PartlyTypedCase& c = GetParam();
+    const WindowCase& c = GetParam();
     const Processed p = process(c.header, c.fields);
     if (!c.message.empty()) {
         EXPECT_EQ(p.result.end, RowEnd::Error);
@@ -273,58 +204,76 @@ std::vector<std::string> movementsAt(const std::vector<std::pair<std::size_t, st
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PartlyTyped,
+    Cases, AsTheWindow,
     ::testing::Values(
+        WindowCase{"NoMovementColumns",
+                   kTotalsHeader,
+                   {"400", "300", "200", "100", "250", "250", "250", "250"},
+                   ""},
+        WindowCase{"AllMovementsEmpty", movementHeader(),
+                   withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
+                                 std::vector<std::string>(12, "")),
+                   ""},
+        // Typed movements are calibrated as they stand, not distributed anew.
+        WindowCase{"TypedMovements", movementHeader(),
+                   withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
+                                 {"200", "100", "100", "100", "100", "100", "50", "50", "100", "30",
+                                  "30", "40"}),
+                   ""},
+        WindowCase{"TypedZerosStayZero", movementHeader(),
+                   withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
+                                 {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}),
+                   ""},
         // East typed from an older count, the other three arms from
         // "Toedelen" (South 100, 100, 100; West 67 each; North 33 each).
-        PartlyTypedCase{"OneArmTyped", movementHeader(),
-                        withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
-                                      movementsAt({{0, "60"}, {1, "280"}, {2, "60"}})),
-                        ""},
-        PartlyTypedCase{
+        WindowCase{"OneArmTyped", movementHeader(),
+                   withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
+                                 movementsAt({{0, "60"}, {1, "280"}, {2, "60"}})),
+                   ""},
+        WindowCase{
             "TwoArmsTypedWithZeros", movementHeader(),
             withMovements(
                 {"400", "300", "200", "100", "300", "200", "250", "250"},
                 movementsAt({{3, "0"}, {4, "250"}, {5, "50"}, {9, "10"}, {10, "80"}, {11, "10"}})),
             ""},
         // The input has no North columns at all: North is an arm without values.
-        PartlyTypedCase{"ArmWithoutColumns",
-                        {"EastIn", "SouthIn", "WestIn", "NorthIn", "EastOut", "SouthOut", "WestOut",
-                         "NorthOut", "EastRight", "EastStraight", "EastLeft", "SouthRight",
-                         "SouthStraight", "SouthLeft", "WestRight", "WestStraight", "WestLeft"},
-                        {"400", "300", "200", "100", "250", "250", "250", "250", "", "", "", "50",
-                         "200", "50", "", "", ""},
-                        ""},
+        WindowCase{"ArmWithoutColumns",
+                   {"EastIn", "SouthIn", "WestIn", "NorthIn", "EastOut", "SouthOut", "WestOut",
+                    "NorthOut", "EastRight", "EastStraight", "EastLeft", "SouthRight",
+                    "SouthStraight", "SouthLeft", "WestRight", "WestStraight", "WestLeft"},
+                   {"400", "300", "200", "100", "250", "250", "250", "250", "", "", "", "50", "200",
+                    "50", "", "", ""},
+                   ""},
         // Count columns take the row through another reader; the start is the same.
-        PartlyTypedCase{"WithCountColumns",
-                        [] {
-                            std::vector<std::string> h = movementHeader();
-                            h.emplace_back("WestStraightCount");
-                            return h;
-                        }(),
-                        [] {
-                            std::vector<std::string> f = withMovements(
-                                {"400", "300", "200", "100", "250", "250", "250", "250"},
-                                movementsAt({{0, "60"}, {1, "280"}, {2, "60"}}));
-                            f.emplace_back("90");
-                            return f;
-                        }(),
-                        ""},
+        WindowCase{"WithCountColumns",
+                   [] {
+                       std::vector<std::string> h = movementHeader();
+                       h.emplace_back("WestStraightCount");
+                       return h;
+                   }(),
+                   [] {
+                       std::vector<std::string> f =
+                           withMovements({"400", "300", "200", "100", "250", "250", "250", "250"},
+                                         movementsAt({{0, "60"}, {1, "280"}, {2, "60"}}));
+                       f.emplace_back("90");
+                       return f;
+                   }(),
+                   ""},
         // An arm with one of its three values stays typed: its empty cells
         // are the window's conversion error, met where the calibration first
         // reads one (SouthLeft, in the movements into West).
-        PartlyTypedCase{"OneValueOfAnArm", movementHeader(),
-                        withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
-                                      movementsAt({{4, "50"}})),
-                        "SouthLeft: '' is not a valid integer value"},
+        WindowCase{"OneValueOfAnArm", movementHeader(),
+                   withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
+                                 movementsAt({{4, "50"}})),
+                   "SouthLeft: '' is not a valid integer value"},
         // Typed traffic into an exit of 0 still ends in the window's 0/0, with
         // the reason; "Toedelen" sends nothing there.
-        PartlyTypedCase{"TypedIntoAnExitOfZero", movementHeader(),
-                        withMovements({"100", "100", "100", "0", "100", "100", "100", "0"},
-                                      movementsAt({{0, "5"}, {1, "45"}, {2, "50"}})),
-                        "Invalid floating point operation: NorthOut is 0 but starting "
-                        "movements lead into it: EastRight 5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        WindowCase{"TypedIntoAnExitOfZero", movementHeader(),
+                   withMovements({"100", "100", "100", "0", "100", "100", "100", "0"},
+                                 movementsAt({{0, "5"}, {1, "45"}, {2, "50"}})),
+                   "Invalid floating point operation: NorthOut is 0 but starting "
+                   "movements lead into it: EastRight 5"}),
+    caseName);
 
 TEST(Row, ErrorKeepsWhatTheSheetHeldAndNamesTheCell)
 {
@@ -369,22 +318,6 @@ TEST(Row, ErrorWinsOverWarningButTheWarningIsCounted)
               "uitgaande intensiteiten! (400 versus 390)");
 }
 
-TEST(Row, DistributeOnlyRedistributesTypedMovements)
-{
-    RowOptions options;
-    options.distributeOnly = true;
-    const Processed p =
-        process(movementHeader(),
-                withMovements({"100", "100", "100", "100", "100", "100", "100", "100"},
-                              std::vector<std::string>(12, "7")),
-                options);
-    EXPECT_EQ(p.row.at("EastRight"), "33");
-    EXPECT_EQ(p.row.at("NorthLeft"), "33");
-    EXPECT_EQ(p.row.at("EastInDiff"), "1");
-    EXPECT_EQ(p.row.at("passes"), "0");
-    EXPECT_EQ(p.row.at("ended"), "distributed");
-}
-
 TEST(Row, PassBoundEndsTheCalibration)
 {
     RowOptions options;
@@ -411,10 +344,6 @@ TEST(Row, BadRecordKeepsItsFieldsAndLeavesResultsEmpty)
     EXPECT_EQ(p.row.at("message"), "line 7: 3 fields where the header row has 10");
 }
 
-} // namespace
-
-namespace {
-
 std::vector<std::string> shareHeader()
 {
     std::vector<std::string> h = kTotalsHeader;
@@ -425,77 +354,158 @@ std::vector<std::string> shareHeader()
 
 // The totals of the worked example: 400, 300, 200, 100 in, 250 out each.
 const std::vector<std::string> kTotals{"400", "300", "200", "100", "250", "250", "250", "250"};
+const std::vector<std::string> kHundreds(8, "100");
 
-// What the library gives when the twelve movements start as given.
-std::map<std::string, std::string> calibratedFrom(const std::array<std::int64_t, 12>& start)
+// What the library gives when the twelve movements start as given: the sheet
+// with its differences, and calibrated unless only a first estimate is asked for.
+std::map<std::string, std::string> libraryFrom(const std::vector<std::string>& totals,
+                                               const std::array<std::int64_t, 12>& start,
+                                               bool calibrate)
 {
     VolumeSheet sheet;
     for (std::size_t i = 0; i < 8; ++i)
-        sheet.SetText(*cellFromName(kTotalsHeader[i]), kTotals[i]);
+        sheet.SetText(*cellFromName(kTotalsHeader[i]), totals[i]);
     for (std::size_t i = 0; i < 12; ++i)
         sheet.Write(movementCells()[i], start[i]);
-    const CalibrationResult r = Calibrate(sheet);
+    std::int32_t passes = 0;
+    if (calibrate)
+        passes = Calibrate(sheet).passes;
+    else
+        UpdateDifferences(sheet);
     std::map<std::string, std::string> row;
     for (int i = 0; i < kCellCount; ++i)
         row[std::string(cellName(cellAt(i)))] = sheet.Text(cellAt(i));
-    row["passes"] = std::to_string(r.passes);
+    row["passes"] = std::to_string(passes);
     return row;
 }
 
-void expectCalibratedFrom(const Processed& p, const std::array<std::int64_t, 12>& start)
+struct SeedCase {
+    const char* name;
+    std::vector<std::string> totals;
+    std::vector<std::string> header; // the totals' columns first
+    std::vector<std::string> given;  // the fields after the totals
+    const char* split;               // empty: none
+    const char* weights;             // empty: none
+    bool distributeOnly;
+    std::array<std::int64_t, 12> start;                      // worked out by hand
+    std::vector<std::pair<std::string, std::string>> byHand; // results worked out by hand
+};
+
+class Seeds : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(Seeds, StartTheMovementsAsWorkedOutByHand)
 {
-    for (const auto& [name, value] : calibratedFrom(start))
+    const SeedCase& c = GetParam();
+    RowOptions options;
+    std::string error;
+    if (*c.split != '\0')
+        options.split = parseTurns(c.split, error);
+    if (*c.weights != '\0')
+        options.weights = TurnWeights::from(*parseTurns(c.weights, error));
+    options.distributeOnly = c.distributeOnly;
+    ASSERT_EQ(error, "");
+    std::vector<std::string> fields = c.totals;
+    fields.insert(fields.end(), c.given.begin(), c.given.end());
+    const Processed p = process(c.header, fields, options);
+
+    for (const auto& [name, value] : libraryFrom(c.totals, c.start, !c.distributeOnly))
         EXPECT_EQ(p.row.at(name), value) << name;
-    EXPECT_EQ(p.row.at("ended"), "stable") << p.row.at("message");
+    EXPECT_EQ(p.row.at("ended"), c.distributeOnly ? "distributed" : "stable");
+    EXPECT_EQ(p.row.at("message"), "");
+    for (const auto& [name, value] : c.byHand)
+        EXPECT_EQ(p.row.at(name), value) << name;
+    // Columns that are no cells of the sheet (the shares) are carried through.
+    for (std::size_t i = 0; i < c.header.size(); ++i) {
+        if (!cellFromName(c.header[i])) {
+            EXPECT_EQ(p.row.at(c.header[i]), fields[i]) << c.header[i];
+        }
+    }
 }
 
-} // namespace
-
-TEST(Seeds, SharesSplitTheEntryThenCalibrate)
+std::vector<std::string> eastOnly(const char* r, const char* s, const char* l)
 {
-    // East 400 by 10/80/10, South 300 by 20/60/20 (written as 1, 3, 1), West
-    // and North without shares: they start from "Toedelen" (67 and 33 each).
-    std::vector<std::string> fields = kTotals;
-    const std::vector<std::string> shares{"10", "80", "10", "1", "3", "1", "", "", "", "", "", ""};
-    fields.insert(fields.end(), shares.begin(), shares.end());
-    const Processed p = process(shareHeader(), fields);
-    expectCalibratedFrom(p, {40, 320, 40, 60, 180, 60, 67, 67, 67, 33, 33, 33});
-    // The share columns are carried through as they were.
-    EXPECT_EQ(p.row.at("SouthStraightShare"), "3");
+    std::vector<std::string> v(12, "");
+    v[0] = r;
+    v[1] = s;
+    v[2] = l;
+    return v;
 }
 
-TEST(Seeds, SplitSeedsEveryArmWithoutValuesOrShares)
-{
-    // East typed, the rest by --split 15,70,15.
-    std::vector<std::string> fields = kTotals;
-    const std::vector<std::string> typed{"100", "200", "100", "", "", "", "", "", "", "", "", ""};
-    fields.insert(fields.end(), typed.begin(), typed.end());
-    RowOptions options;
-    std::string error;
-    options.split = parseTurns("15,70,15", error);
-    const Processed p = process(movementHeader(), fields, options);
-    expectCalibratedFrom(p, {100, 200, 100, 45, 210, 45, 30, 140, 30, 15, 70, 15});
-}
-
-TEST(Seeds, TurnWeightsOfOneAreToedelen)
-{
-    RowOptions options;
-    options.weights = TurnWeights{};
-    const Processed weighted = process(kTotalsHeader, kTotals, options);
-    const Processed plain = process(kTotalsHeader, kTotals);
-    EXPECT_EQ(weighted.row, plain.row);
-    EXPECT_EQ(plain.row.at("EastRight"), "115"); // the worked example
-}
-
-TEST(Seeds, TurnWeightsFavourTheStraightMovement)
-{
-    // East 400 over North, West, South (250 each) by 1, 3, 1: 80, 240, 80.
-    RowOptions options;
-    std::string error;
-    options.weights = TurnWeights::from(*parseTurns("1,3,1", error));
-    const Processed p = process(kTotalsHeader, kTotals, options);
-    expectCalibratedFrom(p, {80, 240, 80, 60, 180, 60, 40, 120, 40, 20, 60, 20});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Seeds,
+    ::testing::Values(
+        // "Toedelen": East 400 over three exits of 250 is 133 each, South 100,
+        // West 67, North 33.
+        SeedCase{"ToedelenWithoutOptions",
+                 kTotals,
+                 kTotalsHeader,
+                 {},
+                 "",
+                 "",
+                 false,
+                 {133, 133, 133, 100, 100, 100, 67, 67, 67, 33, 33, 33},
+                 {{"EastRight", "115"}, {"EastStraight", "131"}, {"NorthLeft", "37"}}},
+        SeedCase{"TurnWeightsOfOneAreToedelen",
+                 kTotals,
+                 kTotalsHeader,
+                 {},
+                 "",
+                 "1,1,1",
+                 false,
+                 {133, 133, 133, 100, 100, 100, 67, 67, 67, 33, 33, 33},
+                 {{"EastRight", "115"}, {"EastStraight", "131"}, {"NorthLeft", "37"}}},
+        // East 400 over North, West, South (250 each) by 1, 3, 1: 80, 240, 80.
+        SeedCase{"TurnWeightsFavourTheStraightMovement",
+                 kTotals,
+                 kTotalsHeader,
+                 {},
+                 "",
+                 "1,3,1",
+                 false,
+                 {80, 240, 80, 60, 180, 60, 40, 120, 40, 20, 60, 20},
+                 {}},
+        // East 400 by 10/80/10, South 300 by 20/60/20 (written as 1, 3, 1),
+        // West and North without shares: they start from "Toedelen".
+        SeedCase{"SharesSplitTheEntry",
+                 kTotals,
+                 shareHeader(),
+                 {"10", "80", "10", "1", "3", "1", "", "", "", "", "", ""},
+                 "",
+                 "",
+                 false,
+                 {40, 320, 40, 60, 180, 60, 67, 67, 67, 33, 33, 33},
+                 {}},
+        // East typed, the rest by the split.
+        SeedCase{"SplitSeedsEveryArmWithoutValuesOrShares",
+                 kTotals,
+                 movementHeader(),
+                 eastOnly("100", "200", "100"),
+                 "15,70,15",
+                 "",
+                 false,
+                 {100, 200, 100, 45, 210, 45, 30, 140, 30, 15, 70, 15},
+                 {}},
+        // Only the first estimate: typed values are replaced, as "Toedelen"
+        // replaces them, and nothing is calibrated.
+        SeedCase{"DistributeOnlyStopsAtTheFirstEstimate",
+                 kTotals,
+                 movementHeader(),
+                 eastOnly("100", "200", "100"),
+                 "15,70,15",
+                 "",
+                 true,
+                 {60, 280, 60, 45, 210, 45, 30, 140, 30, 15, 70, 15},
+                 {{"passes", "0"}}},
+        SeedCase{"DistributeOnlyRedistributesTypedMovements",
+                 kHundreds,
+                 movementHeader(),
+                 std::vector<std::string>(12, "7"),
+                 "",
+                 "",
+                 true,
+                 {33, 33, 33, 33, 33, 33, 33, 33, 33, 33, 33, 33},
+                 {{"EastInDiff", "1"}, {"passes", "0"}}}),
+    caseName);
 
 struct ShareErrorCase {
     const char* name;
@@ -503,11 +513,6 @@ struct ShareErrorCase {
     std::vector<std::string> shares;    // twelve shares
     std::string message;
 };
-
-std::ostream& operator<<(std::ostream& os, const ShareErrorCase& c)
-{
-    return os << c.name;
-}
 
 class ShareError : public ::testing::TestWithParam<ShareErrorCase> {};
 
@@ -558,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShareErrorCase{"AllZeroWithTraffic", kNone, eastShares("0", "0.0", "0"),
                        "EastRightShare, EastStraightShare and EastLeftShare are all 0 while "
                        "EastIn is 400"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Counts, AddGehColumnsAndNeverFeedTheEstimate)
 {
@@ -593,27 +598,6 @@ TEST(Counts, AddGehColumnsAndNeverFeedTheEstimate)
               "line 7: NorthLeftCount: 'many' is not a number");
 }
 
-TEST(Seeds, DistributeOnlyStopsAtTheFirstEstimate)
-{
-    RowOptions options;
-    options.distributeOnly = true;
-    std::string error;
-    options.split = parseTurns("15,70,15", error);
-    // Typed values are replaced, as "Toedelen" replaces them.
-    std::vector<std::string> fields = kTotals;
-    const std::vector<std::string> typed{"100", "200", "100", "", "", "", "", "", "", "", "", ""};
-    fields.insert(fields.end(), typed.begin(), typed.end());
-    const Processed p = process(movementHeader(), fields, options);
-    EXPECT_EQ(p.row.at("ended"), "distributed");
-    EXPECT_EQ(p.row.at("EastRight"), "60");
-    EXPECT_EQ(p.row.at("EastStraight"), "280");
-    EXPECT_EQ(p.row.at("NorthLeft"), "15");
-    EXPECT_EQ(p.row.at("EastInDiff"), "0");
-    EXPECT_EQ(p.row.at("passes"), "0");
-}
-
-namespace {
-
 // Random rows with zero and negative totals, some arms typed.
 class RandomRows {
 public:
@@ -645,7 +629,7 @@ private:
 
 // "--turn-weights 1,1,1" is "Toedelen": the same output, byte for byte, for
 // rows of totals and rows with typed arms, errors included.
-TEST(OneRule, UnitTurnWeightsGiveTheDefaultOutput)
+TEST(StartsAgree, UnitTurnWeightsGiveTheDefaultOutput)
 {
     RandomRows rows(21);
     RowOptions unit;
@@ -677,9 +661,9 @@ TEST(OneRule, UnitTurnWeightsGiveTheDefaultOutput)
     EXPECT_GT(errors, 0); // the error rows were compared too
 }
 
-// The rows the routes once disagreed on. Traffic with no arm to leave by
-// starts at 0, as in "Toedelen", and the differences say where it is.
-TEST(OneRule, TrafficWithNowhereToGoIsNoErrorWhateverTheStart)
+// Traffic with no arm to leave by starts at 0 whatever the start, as in
+// "Toedelen", and the differences say where it is.
+TEST(StartsAgree, TrafficWithNowhereToGoIsNoError)
 {
     for (const char* weights : {"", "1,1,1", "1,3,1"}) {
         RowOptions options;
@@ -695,7 +679,7 @@ TEST(OneRule, TrafficWithNowhereToGoIsNoErrorWhateverTheStart)
     }
 }
 
-TEST(OneRule, SharesOfAnArmWithoutEntryChangeNothingElse)
+TEST(StartsAgree, SharesOfAnArmWithoutEntryChangeNothingElse)
 {
     std::vector<std::string> header = movementHeader();
     std::vector<std::string> fields{"50", "0", "0", "100", "0", "0", "0", "150"};
@@ -717,10 +701,6 @@ TEST(OneRule, SharesOfAnArmWithoutEntryChangeNothingElse)
     EXPECT_EQ(withShares.row.at("ended"), "stable");
     EXPECT_EQ(withShares.row.at("passes"), plain.row.at("passes"));
 }
-
-} // namespace
-
-namespace {
 
 TEST(Layout, WarnsOfColumnsThatLookLikeMisspeltOnes)
 {
