@@ -48,80 +48,124 @@ void appendKey(std::string& key, std::string_view field)
     key += field;
 }
 
+namespace {
+
+// Where a file of counts has what the join reads.
+struct CountColumns {
+    std::vector<int> keyAt;         // the key columns, in --key's order
+    std::vector<int> countAt;       // the twelve counts in sheet order, or -1
+    std::vector<std::string> names; // the names of those twelve columns
+    std::size_t width = 0;          // the header's fields
+};
+
+class CountFileError {
+public:
+    CountFileError(std::string_view option, const std::string& path)
+        : m_where(std::string(option) + " " + path + ": line ")
+    {}
+    [[noreturn]] void operator()(std::int64_t line, const std::string& what) const
+    {
+        throw StartError(m_where + std::to_string(line) + ": " + what);
+    }
+
+private:
+    std::string m_where;
+};
+
+// The key columns, and the twelve ...Count columns or else the movement
+// columns themselves.
+CountColumns countColumns(const CsvRecord& header, const std::vector<std::string>& key,
+                          const CountFileError& fail)
+{
+    if (header.problem != CsvProblem::None)
+        fail(1, std::string(describe(header.problem)));
+    CountColumns c;
+    c.width = header.fields.size();
+    c.keyAt = columnsOf(header.fields, key);
+    for (std::size_t n = 0; n < key.size(); ++n)
+        if (c.keyAt[n] < 0)
+            fail(1, "no key column " + key[n] + " (--key)");
+    auto none = [](const std::vector<int>& at) {
+        return std::ranges::all_of(at, [](int i) { return i < 0; });
+    };
+    c.names = joinedCountNames();
+    c.countAt = columnsOf(header.fields, c.names);
+    if (none(c.countAt)) {
+        c.names.clear();
+        for (Cell cell : kMovementCells)
+            c.names.emplace_back(cellName(cell));
+        c.countAt = columnsOf(header.fields, c.names);
+    }
+    if (none(c.countAt))
+        fail(1, "no movement columns (EastRight ... or EastRightCount ...)");
+    return c;
+}
+
+// The key as the user wrote it, for a message.
+std::string shownKey(const CsvRecord& record, const std::vector<int>& keyAt)
+{
+    std::string text;
+    for (std::size_t n = 0; n < keyAt.size(); ++n)
+        text += (n > 0 ? "," : "") + std::string(record.fields[static_cast<std::size_t>(keyAt[n])]);
+    return text;
+}
+
+} // namespace
+
 KeyedCounts KeyedCounts::load(InputFile& in, const std::string& path, std::string_view option,
                               const std::vector<std::string>& key)
 {
     CsvReader reader([&in](char* buffer, std::size_t size) { return in.read(buffer, size); });
+    const CountFileError fail(option, path);
     CsvRecord record;
-    auto fail = [&](std::int64_t line, const std::string& what) {
-        throw StartError(std::string(option) + " " + path + ": line " + std::to_string(line) +
-                         ": " + what);
-    };
     if (!reader.readHeader(record))
         fail(1, "no header row");
-    if (record.problem != CsvProblem::None)
-        fail(1, std::string(describe(record.problem)));
-    const std::vector<int> keyAt = columnsOf(record.fields, key);
-    for (std::size_t n = 0; n < key.size(); ++n)
-        if (keyAt[n] < 0)
-            fail(1, "no key column " + key[n] + " (--key)");
-    // The counts of the twelve movements: their ...Count columns, or else
-    // the movement columns themselves.
-    std::vector<std::string> names = joinedCountNames();
-    std::vector<int> countAt = columnsOf(record.fields, names);
-    if (std::ranges::all_of(countAt, [](int c) { return c < 0; })) {
-        names.clear();
-        for (Cell c : kMovementCells)
-            names.emplace_back(cellName(c));
-        countAt = columnsOf(record.fields, names);
-    }
-    if (std::ranges::all_of(countAt, [](int c) { return c < 0; }))
-        fail(1, "no movement columns (EastRight ... or EastRightCount ...)");
-    const std::size_t width = record.fields.size();
+    const CountColumns columns = countColumns(record, key, fail);
 
     KeyedCounts counts;
     counts.m_separator = reader.separator();
-    const bool comma = counts.m_separator == ';';
     while (reader.next(record)) {
         if (record.problem != CsvProblem::None)
             fail(record.line, std::string(describe(record.problem)));
-        if (record.fields.size() != width)
+        if (record.fields.size() != columns.width)
             fail(record.line, std::to_string(record.fields.size()) +
-                                  " fields where the header row has " + std::to_string(width));
-        std::string k;
-        for (std::size_t n = 0; n < key.size(); ++n)
-            appendKey(k, record.fields[static_cast<std::size_t>(keyAt[n])]);
-        // The key as the user wrote it, for a message.
-        auto shown = [&] {
-            std::string text;
-            for (std::size_t n = 0; n < key.size(); ++n)
-                text += (n > 0 ? "," : "") +
-                        std::string(record.fields[static_cast<std::size_t>(keyAt[n])]);
-            return text;
-        };
-        const std::uint64_t begin = counts.m_text.size();
-        for (std::size_t m = 0; m < 12; ++m) {
-            const std::string_view text =
-                countAt[m] < 0 ? std::string_view{}
-                               : trimmed(record.fields[static_cast<std::size_t>(countAt[m])]);
-            Decimal value;
-            const DecimalProblem p = parseDecimal(text, comma, value);
-            // An empty cell is a movement the file gives no count for.
-            if (p != DecimalProblem::None && p != DecimalProblem::Empty)
-                fail(record.line, names[m] + ": '" + std::string(text) + "' " +
-                                      std::string(describe(p)) + " (key " + shown() + ")");
-            counts.m_text += text;
-            counts.m_text += '\n';
-        }
-        const auto [at, fresh] = counts.m_index.try_emplace(
-            std::move(k), static_cast<std::uint32_t>(counts.m_lines.size()));
-        if (!fresh)
-            fail(record.line, "the key " + shown() + " occurs twice (first on line " +
-                                  std::to_string(counts.m_lines[at->second]) + ")");
-        counts.m_begin.push_back(begin);
-        counts.m_lines.push_back(record.line);
+                                  " fields where the header row has " +
+                                  std::to_string(columns.width));
+        counts.add(record, columns.keyAt, columns.countAt, columns.names, fail);
     }
     return counts;
+}
+
+template <typename Fail>
+void KeyedCounts::add(const CsvRecord& record, const std::vector<int>& keyAt,
+                      const std::vector<int>& countAt, const std::vector<std::string>& names,
+                      const Fail& fail)
+{
+    const std::uint64_t begin = m_text.size();
+    for (std::size_t m = 0; m < 12; ++m) {
+        const std::string_view text =
+            countAt[m] < 0 ? std::string_view{}
+                           : trimmed(record.fields[static_cast<std::size_t>(countAt[m])]);
+        Decimal value;
+        const DecimalProblem p = parseDecimal(text, m_separator == ';', value);
+        // An empty cell is a movement the file gives no count for.
+        if (p != DecimalProblem::None && p != DecimalProblem::Empty)
+            fail(record.line, names[m] + ": '" + std::string(text) + "' " +
+                                  std::string(describe(p)) + " (key " + shownKey(record, keyAt) +
+                                  ")");
+        m_text += text;
+        m_text += '\n';
+    }
+    std::string k;
+    for (const int column : keyAt)
+        appendKey(k, record.fields[static_cast<std::size_t>(column)]);
+    const auto [at, fresh] =
+        m_index.try_emplace(std::move(k), static_cast<std::uint32_t>(m_lines.size()));
+    if (!fresh)
+        fail(record.line, "the key " + shownKey(record, keyAt) + " occurs twice (first on line " +
+                              std::to_string(m_lines[at->second]) + ")");
+    m_begin.push_back(begin);
+    m_lines.push_back(record.line);
 }
 
 std::optional<std::uint32_t> KeyedCounts::find(const std::string& key) const

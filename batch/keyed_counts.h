@@ -55,6 +55,12 @@ public:
     std::optional<std::array<Turns, 4>> shares(const std::string& key) const;
 
 private:
+    // One row of the file: its counts checked and kept, its key indexed.
+    template <typename Fail>
+    void add(const CsvRecord& record, const std::vector<int>& keyAt,
+             const std::vector<int>& countAt, const std::vector<std::string>& names,
+             const Fail& fail);
+
     std::unordered_map<std::string, std::uint32_t> m_index;
     // The texts of every entry one after the other, each ended by '\n'
     // (which no count holds), and where each entry begins.

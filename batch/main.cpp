@@ -254,12 +254,15 @@ Layout readHeader(InputFile& in, std::optional<CsvReader>& reader, const LayoutO
     return readLayout(*reader, columns);
 }
 
-int run(const Options& o)
+// The files of --prior-counts and --counts, compared with the input and the
+// outputs by identity, then read whole: before any output is made.
+struct JoinedFiles {
+    std::optional<KeyedCounts> prior;
+    std::optional<KeyedCounts> counts;
+};
+
+JoinedFiles readJoinedFiles(const Options& o, const InputFile& in)
 {
-    const auto started = std::chrono::steady_clock::now();
-    // Everything that can refuse the run comes before any output is made.
-    refuseDeviceNames(o);
-    InputFile in(o.input);
     std::optional<InputFile> olderFile;
     std::optional<InputFile> countsFile;
     std::vector<ReadFile> read;
@@ -272,18 +275,62 @@ int run(const Options& o)
         read.push_back({&*countsFile, "the counts", o.counts, "--counts"});
     }
     refuseOneFileTwice(o, in, read);
-    refuseUnrewindable(o, in);
-    std::optional<KeyedCounts> prior;
-    std::optional<KeyedCounts> counts;
+    JoinedFiles joined;
     if (olderFile)
-        prior.emplace(
+        joined.prior.emplace(
             KeyedCounts::load(*olderFile, o.priorCounts, "--prior-counts", keyColumnNames(o.key)));
     if (countsFile)
-        counts.emplace(KeyedCounts::load(*countsFile, o.counts, "--counts", keyColumnNames(o.key)));
-    olderFile.reset();
-    countsFile.reset();
-    BatchOptions options =
-        batchOptions(o, in, prior ? &*prior : nullptr, counts ? &*counts : nullptr);
+        joined.counts.emplace(
+            KeyedCounts::load(*countsFile, o.counts, "--counts", keyColumnNames(o.key)));
+    return joined;
+}
+
+// The output and the report, opened (a temporary file beside each, or the
+// file itself when written in place) but not yet emptied.
+struct Outputs {
+    std::optional<OutputFile> out;
+    std::optional<OutputFile> reportFile;
+    std::optional<GehReport> report;
+};
+
+void openOutputs(const Options& o, const std::optional<LearnedWeight>& learned,
+                 BatchOptions& options, Outputs& outputs)
+{
+    if (!toStandardOutput(o))
+        outputs.out.emplace(o.output, "output", "-o");
+    if (o.reportPath.empty())
+        return;
+    outputs.reportFile.emplace(o.reportPath, "report", "--report");
+    GehReport& report = outputs.report.emplace();
+    options.report = &report;
+    if (learned && learned->chosen)
+        report.setLearned(learned->candidates, learned->tallies, *learned->chosen);
+}
+
+void tellAll(const Options& o, const std::optional<LearnedWeight>& learned,
+             const JoinedFiles& joined, const Summary& summary)
+{
+    if (learned)
+        tellLearned(*learned);
+    tellSummary(summary, !o.reportPath.empty());
+    if (joined.prior)
+        tell("stromarix-batch: " + std::to_string(summary.unmatched) + " of " +
+             std::to_string(summary.rows) + " rows had no older count by key in " + o.priorCounts +
+             "; they start as without it\n");
+    if (joined.counts)
+        tellJoined(o, summary);
+}
+
+int run(const Options& o)
+{
+    const auto started = std::chrono::steady_clock::now();
+    // Everything that can refuse the run comes before any output is made.
+    refuseDeviceNames(o);
+    InputFile in(o.input);
+    const JoinedFiles joined = readJoinedFiles(o, in);
+    refuseUnrewindable(o, in);
+    BatchOptions options = batchOptions(o, in, joined.prior ? &*joined.prior : nullptr,
+                                        joined.counts ? &*joined.counts : nullptr);
     std::optional<CsvReader> reader;
     Layout layout = readHeader(in, reader, options.row.columns);
     std::optional<LearnedWeight> learned;
@@ -293,50 +340,30 @@ int run(const Options& o)
         in.rewind();
         layout = readHeader(in, reader, options.row.columns);
     }
-
-    std::optional<OutputFile> out;
-    if (!toStandardOutput(o))
-        out.emplace(o.output, "output", "-o");
-    std::optional<OutputFile> reportFile;
-    std::optional<GehReport> report;
-    if (!o.reportPath.empty()) {
-        reportFile.emplace(o.reportPath, "report", "--report");
-        report.emplace();
-        options.report = &*report;
-        if (learned && learned->chosen)
-            report->setLearned(learned->candidates, learned->tallies, *learned->chosen);
-    }
+    Outputs outputs;
+    openOutputs(o, learned, options, outputs);
     // Nothing can refuse the run now: a file written in place may be emptied.
-    if (out)
-        out->begin();
-    if (reportFile)
-        reportFile->begin();
+    if (outputs.out)
+        outputs.out->begin();
+    if (outputs.reportFile)
+        outputs.reportFile->begin();
 
-    FileSink sink(out ? out->file() : standardOutput());
+    FileSink sink(outputs.out ? outputs.out->file() : standardOutput());
     Summary summary = runBatch(*reader, layout, sink, options);
     if (learned)
-        refuseChanged(o, in, !out);
+        refuseChanged(o, in, !outputs.out);
     summary.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (report)
-        writeReport(o, options.row, summary, *report, *reportFile);
+    if (outputs.report)
+        writeReport(o, options.row, summary, *outputs.report, *outputs.reportFile);
     // The output first: a run stopped in between leaves the new output
     // beside the old report, never a new report of an output that is not there.
-    if (out)
-        out->commit();
-    if (reportFile)
-        reportFile->commit();
-    if (!o.quiet) {
-        if (learned)
-            tellLearned(*learned);
-        tellSummary(summary, report.has_value());
-        if (prior)
-            tell("stromarix-batch: " + std::to_string(summary.unmatched) + " of " +
-                 std::to_string(summary.rows) + " rows had no older count by key in " +
-                 o.priorCounts + "; they start as without it\n");
-        if (counts)
-            tellJoined(o, summary);
-    }
+    if (outputs.out)
+        outputs.out->commit();
+    if (outputs.reportFile)
+        outputs.reportFile->commit();
+    if (!o.quiet)
+        tellAll(o, learned, joined, summary);
     return summary.errors > 0 ? 1 : 0;
 }
 
