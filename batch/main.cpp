@@ -181,6 +181,9 @@ void writeReport(const Options& o, const RowOptions& row, const Summary& summary
     ReportInfo info;
     info.input = o.input == "-" ? "standard input" : o.input;
     info.start = firstEstimate(o, row);
+    if (!o.counts.empty())
+        info.counts = o.counts + ", joined by " + o.key + " (" + std::to_string(summary.joined) +
+                      " of " + std::to_string(summary.rows) + " rows)";
     info.rows = summary.rows;
     info.errors = summary.errors;
     info.countColumns = summary.counts;

@@ -460,14 +460,15 @@ std::string GehReport::learnCurve() const
 
 std::string GehReport::summary(const ReportInfo& info) const
 {
-    return "<p><b>Input:</b> " + escaped(info.input) + "<br>\n<b>First estimate:</b> " +
-           escaped(info.start) + "</p>\n<table class=\"figures\">\n<tr><th>Rows</th><td>" +
-           std::to_string(info.rows) + "</td></tr>\n<tr><th>Rows in error</th><td>" +
-           std::to_string(info.errors) + "</td></tr>\n<tr><th>Rows with counts</th><td>" +
-           std::to_string(m_rowsCounted) + "</td></tr>\n<tr><th>Counted movements</th><td>" +
-           std::to_string(m_tally.counted) + "</td></tr>\n<tr><th>GEH under 5</th><td>" +
-           std::to_string(m_tally.under) + " (" + percent(m_tally.under, m_tally.counted) +
-           " %)</td></tr>\n</table>\n";
+    return "<p><b>Input:</b> " + escaped(info.input) + "<br>\n" +
+           (info.counts.empty() ? "" : "<b>Counts:</b> " + escaped(info.counts) + "<br>\n") +
+           "<b>First estimate:</b> " + escaped(info.start) +
+           "</p>\n<table class=\"figures\">\n<tr><th>Rows</th><td>" + std::to_string(info.rows) +
+           "</td></tr>\n<tr><th>Rows in error</th><td>" + std::to_string(info.errors) +
+           "</td></tr>\n<tr><th>Rows with counts</th><td>" + std::to_string(m_rowsCounted) +
+           "</td></tr>\n<tr><th>Counted movements</th><td>" + std::to_string(m_tally.counted) +
+           "</td></tr>\n<tr><th>GEH under 5</th><td>" + std::to_string(m_tally.under) + " (" +
+           percent(m_tally.under, m_tally.counted) + " %)</td></tr>\n</table>\n";
 }
 
 std::string GehReport::verdict(const ReportInfo& info) const

@@ -29,8 +29,9 @@ struct RowGeh {
 };
 
 struct ReportInfo {
-    std::string input; // the input file's name, or "standard input"
-    std::string start; // how the first estimate was made
+    std::string input;  // the input file's name, or "standard input"
+    std::string start;  // how the first estimate was made
+    std::string counts; // --counts: the file and its key ("counts.csv, by id"), or empty
     std::int64_t rows = 0;
     std::int64_t errors = 0;
     bool countColumns = false; // the input has count columns

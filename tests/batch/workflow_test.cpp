@@ -306,6 +306,10 @@ TEST(Counts, JoinedByKeyAsIfTheyStoodInTheInput)
         // The joined columns that no count fills are there, and empty.
         EXPECT_EQ(b.rows[0].at("EastRightCount"), "");
         EXPECT_NE(b.rows[0].at("SouthRightCount"), "");
+        EXPECT_NE(slurp(dir / "b.html")
+                      .find("<b>Counts:</b> " + data("toronto_turn_counts.csv") +
+                            ", joined by id (3 of 4 rows)"),
+                  std::string::npos);
         // The report compares the same points.
         EXPECT_EQ(slurp(dir / "a.html").find("<circle") == std::string::npos,
                   slurp(dir / "b.html").find("<circle") == std::string::npos);
