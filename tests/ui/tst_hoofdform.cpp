@@ -713,13 +713,15 @@ private slots:
 
     void labelCutByItsParent()
     {
-        // A label whose parent cuts it off shows its text in a tooltip.
-        QWidget parent;
-        parent.resize(40, 20);
-        auto* label =
-            new TLabel(QStringLiteral("in"), QPoint(2, 2), false, m_form->font(), &parent);
-        parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        // A label whose parent cuts it off shows its text in a tooltip. The
+        // parent is no window of its own: Windows keeps windows wider than this.
+        QWidget window;
+        window.resize(200, 60);
+        auto* parent = new QWidget(&window);
+        parent->setGeometry(0, 0, 40, 20);
+        auto* label = new TLabel(QStringLiteral("in"), QPoint(2, 2), false, m_form->font(), parent);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList shown;
         for (const QString& text : {QStringLiteral("in"), QStringLiteral("-2147483648")}) {
             label->SetCaption(text);
