@@ -113,38 +113,62 @@ TEST(RoundedRun, SummaryCountsTheRoundedRows)
                                 "0 bounds, 0 errors, 0.00 s");
 }
 
-// Without --round a total with decimals is an error row, and its message
-// says what would read it; other bad totals are not told to round.
-TEST(RoundedRun, WithoutRoundADecimalTotalSaysThatRoundExists)
+struct DecimalRowsCase {
+    const char* name;
+    const char* input;
+    bool round;
+    std::int64_t errors;
+    std::int64_t rounded;
+    std::int64_t thousands;
+    const char* column;              // read back from each row
+    std::vector<std::string> values; // the column's value, row by row
+};
+
+class DecimalRows : public ::testing::TestWithParam<DecimalRowsCase> {};
+
+TEST_P(DecimalRows, AreRoundedOnlyWhenAskedAndCounted)
 {
-    const Outcome r = runOn("id;EastIn;SouthIn;WestIn;NorthIn;EastOut;SouthOut;WestOut;NorthOut\n"
-                            "a;0;44;181,49;79;206;60;0;38\n"
-                            "b;0;44;x;79;206;60;0;38\n",
-                            false);
-    EXPECT_EQ(r.summary.errors, 2);
+    const DecimalRowsCase& c = GetParam();
+    const Outcome r = runOn(c.input, c.round);
+    EXPECT_EQ(r.summary.errors, c.errors);
+    EXPECT_EQ(r.summary.rounded, c.rounded);
+    EXPECT_EQ(r.summary.thousands, c.thousands);
     const test::Table table = test::readTable(r.out);
-    ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[0].at("message"), "line 2: WestIn: '181,49' is not a valid integer value; "
-                                           "--round rounds decimals to whole vehicles");
-    EXPECT_EQ(table.rows[1].at("message"), "line 3: WestIn: 'x' is not a valid integer value");
+    ASSERT_EQ(table.rows.size(), c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        EXPECT_EQ(table.rows[i].at(c.column), c.values[i]) << "row " << i + 1;
 }
 
-// In a file separated by ';' a total like 1.234 may be a spreadsheet's
-// thousands; rounded, it is 1, and the run warns.
-TEST(RoundedRun, AThousandsLookalikeIsRoundedAndWarnedOf)
-{
-    const Outcome r = runOn("EastIn;SouthIn;WestIn;NorthIn;EastOut;SouthOut;WestOut;NorthOut\n"
-                            "1.234;0;0;0;1;0;0;0\n"
-                            "1,4;0;0;0;1;0;0;0\n",
-                            true);
-    EXPECT_EQ(r.summary.rounded, 2);
-    EXPECT_EQ(r.summary.thousands, 1);
-    EXPECT_EQ(r.summary.errors, 0);
-    const test::Table table = test::readTable(r.out);
-    ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[0].at("EastIn"), "1");
-    EXPECT_EQ(table.rows[1].at("EastIn"), "1");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimalRows,
+    ::testing::Values(
+        // Without --round a total with decimals is an error row, and its
+        // message says what would read it; other bad totals are not told to round.
+        DecimalRowsCase{"WithoutRoundADecimalTotalSaysThatRoundExists",
+                        "id;EastIn;SouthIn;WestIn;NorthIn;EastOut;SouthOut;WestOut;NorthOut\n"
+                        "a;0;44;181,49;79;206;60;0;38\n"
+                        "b;0;44;x;79;206;60;0;38\n",
+                        false,
+                        2,
+                        0,
+                        0,
+                        "message",
+                        {"line 2: WestIn: '181,49' is not a valid integer value; "
+                         "--round rounds decimals to whole vehicles",
+                         "line 3: WestIn: 'x' is not a valid integer value"}},
+        // In a file separated by ';' a total like 1.234 may be a spreadsheet's
+        // thousands; rounded, it is 1, and the run warns.
+        DecimalRowsCase{"AThousandsLookalikeIsRoundedAndWarnedOf",
+                        "EastIn;SouthIn;WestIn;NorthIn;EastOut;SouthOut;WestOut;NorthOut\n"
+                        "1.234;0;0;0;1;0;0;0\n"
+                        "1,4;0;0;0;1;0;0;0\n",
+                        true,
+                        0,
+                        2,
+                        1,
+                        "EastIn",
+                        {"1", "1"}}),
+    stromarix::testkit::caseName);
 
 // Learning reads the row as the run does: rounded.
 TEST(RoundedRun, LearningSeesTheRoundedRow)
