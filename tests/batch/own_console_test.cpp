@@ -2,6 +2,7 @@
 // file gives, the output names a drop claims, and the language it speaks.
 
 #include "files.h"
+#include "named_cases.h"
 #include "own_console.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace stromarix::batch {
 namespace {
+
+using stromarix::testkit::PrintTo;
 
 using Arguments = std::vector<std::string>;
 
@@ -113,18 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"Norwegian", 0x0414, Language::English},
                       LanguageCase{"Frisian", 0x0462, Language::English},
                       LanguageCase{"Unknown", 0x0000, Language::English}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testkit::caseName);
 
 // Started by a script, a scheduled task or a launcher that makes a console
 // for it: nobody is there to press a key.
+struct CommandLineCase {
+    const char* name;
+    Arguments arguments; // IN: the input
+};
+
 class CompleteCommandLine : public OwnConsoleTest,
-                            public ::testing::WithParamInterface<Arguments> {};
+                            public ::testing::WithParamInterface<CommandLineCase> {};
 
 TEST_P(CompleteCommandLine, RunsAsGivenAndNeverWaits)
 {
     const std::string in = file("in.csv");
     Arguments arguments{"stromarix-batch.exe"};
-    for (const std::string& a : GetParam())
+    for (const std::string& a : GetParam().arguments)
         arguments.push_back(a == "IN" ? in : a);
     EXPECT_EQ(runInOwnConsole(arguments, run(1), console()), 1);
     EXPECT_EQ(m_runs, std::vector<Arguments>{arguments});
@@ -133,13 +141,16 @@ TEST_P(CompleteCommandLine, RunsAsGivenAndNeverWaits)
     EXPECT_EQ(filesThere(), std::vector<std::string>{"in.csv"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompleteCommandLine,
-                         ::testing::Values(Arguments{"IN", "-q", "-o", "uit.csv"},
-                                           Arguments{"IN", "-o", "uit.csv"},
-                                           Arguments{"IN", "--report", "r.html"},
-                                           Arguments{"-q", "IN"}, Arguments{"IN", "-"},
-                                           Arguments{"/?"}, Arguments{"--help"},
-                                           Arguments{"--version"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompleteCommandLine,
+    ::testing::Values(CommandLineCase{"QuietWithOutput", {"IN", "-q", "-o", "uit.csv"}},
+                      CommandLineCase{"Output", {"IN", "-o", "uit.csv"}},
+                      CommandLineCase{"Report", {"IN", "--report", "r.html"}},
+                      CommandLineCase{"QuietFirst", {"-q", "IN"}},
+                      CommandLineCase{"InputAndADash", {"IN", "-"}},
+                      CommandLineCase{"WindowsHelp", {"/?"}}, CommandLineCase{"Help", {"--help"}},
+                      CommandLineCase{"Version", {"--version"}}),
+    testkit::caseName);
 
 TEST_F(OwnConsoleTest, DoubleClickExplainsInTheDisplayLanguageAndWaits)
 {
