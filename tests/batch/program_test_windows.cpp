@@ -13,6 +13,7 @@
 
 #include "csv_support.h"
 #include "files.h"
+#include "named_cases.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,8 @@ namespace {
 
 using stromarix::batch::test::Outcome;
 using stromarix::batch::test::slurp;
+using stromarix::testkit::caseName;
+using stromarix::testkit::PrintTo;
 
 const char* const kHeader = "EastIn,SouthIn,WestIn,NorthIn,EastOut,SouthOut,WestOut,NorthOut\n";
 
@@ -358,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the report con.html would be the device CON, not a file", L"--report"},
         Refusal{"ReportOnConInCapitals", conReportInCapitals, "would be the device CON, not a file",
                 L"--report"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(WindowsProgram, DeviceNamedPlainlyIsWritten)
 {
@@ -406,7 +409,7 @@ TEST_P(OutputInUse, IsFoundBeforeTheRun)
 INSTANTIATE_TEST_SUITE_P(Cases, OutputInUse,
                          ::testing::Values(HeldOpen{"output", L"-o", L"uit.csv"},
                                            HeldOpen{"report", L"--report", L"rapport.html"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 // Names past the 260 characters Windows allows without the \\?\ form, as a
 // folder deep in a network share gives them: given whole, with forward
@@ -478,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "\\\\?\\UNC\\server\\deel\\" + kLong + ".csv"},
                       LongForm{"AlreadyLong", "\\\\?\\C:\\data\\" + kLong + ".csv",
                                "\\\\?\\C:\\data\\" + kLong + ".csv"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Both programs declare that they take names past 260 characters, which
 // Windows 10 and 11 then allow them where long names are switched on.
@@ -905,14 +908,19 @@ TEST_F(OwnConsole, DoubleClickExplainsAndWaitsForAKey)
 
 // A complete command line in a console made for the program (a scheduled
 // task, a launcher) ends on its own: nobody may be there to press a key.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::wstring> args; // IN, OUT: the input and the output in the test's folder
+};
+
 class CompleteCommandLine : public OwnConsole,
-                            public ::testing::WithParamInterface<std::vector<std::wstring>> {};
+                            public ::testing::WithParamInterface<CommandLineCase> {};
 
 TEST_P(CompleteCommandLine, NeverWaitsForAKey)
 {
     writeAll(m_dir / L"in.csv", kInput);
     std::vector<std::wstring> args;
-    for (const std::wstring& a : GetParam())
+    for (const std::wstring& a : GetParam().args)
         args.push_back(a == L"IN"    ? (m_dir / L"in.csv").wstring()
                        : a == L"OUT" ? (m_dir / L"uit.csv").wstring()
                                      : a);
@@ -923,15 +931,18 @@ TEST_P(CompleteCommandLine, NeverWaitsForAKey)
     DWORD status = 99;
     ::GetExitCodeProcess(m_process.hProcess, &status);
     EXPECT_EQ(status, 0u);
-    if (std::find(GetParam().begin(), GetParam().end(), L"OUT") != GetParam().end()) {
+    if (std::find(GetParam().args.begin(), GetParam().args.end(), L"OUT") !=
+        GetParam().args.end()) {
         EXPECT_EQ(slurp(m_dir / L"uit.csv").rfind("EastIn,", 0), 0u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompleteCommandLine,
-                         ::testing::Values(std::vector<std::wstring>{L"IN", L"-q", L"-o", L"OUT"},
-                                           std::vector<std::wstring>{L"IN", L"-o", L"OUT"},
-                                           std::vector<std::wstring>{L"/?"}));
+                         ::testing::Values(CommandLineCase{"QuietWithOutput",
+                                                           {L"IN", L"-q", L"-o", L"OUT"}},
+                                           CommandLineCase{"Output", {L"IN", L"-o", L"OUT"}},
+                                           CommandLineCase{"WindowsHelp", {L"/?"}}),
+                         caseName);
 
 // The help in a command prompt's console: no line reaches the console's
 // last column, where the console itself would break it, mid-word.
