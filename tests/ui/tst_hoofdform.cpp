@@ -79,6 +79,22 @@ Ground GroundAt(int x, int y)
     return rectangle ? Ground::Grass : edge ? Ground::Edge : circle ? Ground::Grass : Ground::Road;
 }
 
+// A data function's rows for a layout table: one an entry, named by
+// `nameOf`, holding the entry's place in the table.
+template <typename Table, typename NameOf> void addRows(const Table& table, NameOf nameOf)
+{
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < table.size(); ++i)
+        QTest::newRow(nameOf(table[i])) << static_cast<int>(i);
+}
+
+// The entry of the table that the test function's row holds.
+template <typename Table> const auto& fetchedEntry(const Table& table)
+{
+    QFETCH(int, row);
+    return table[static_cast<std::size_t>(row)];
+}
+
 } // namespace
 
 class TestHoofdForm final : public QObject, FormAccess {
@@ -139,9 +155,8 @@ private slots:
     }
     void fields()
     {
-        QFETCH(int, row);
         QFETCH(QString, accessibleName);
-        const layout::Field& f = layout::kFields[static_cast<std::size_t>(row)];
+        const layout::Field& f = fetchedEntry(layout::kFields);
         QLineEdit* edit = Field(f.name);
         QCOMPARE(edit->parentWidget(), m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
         QCOMPARE(edit->geometry(), QRect(f.topLeft, layout::kFieldSize));
@@ -159,14 +174,11 @@ private slots:
 
     void labels_data()
     {
-        QTest::addColumn<int>("row");
-        for (std::size_t i = 0; i < layout::kLabels.size(); ++i)
-            QTest::newRow(layout::kLabels[i].name) << static_cast<int>(i);
+        addRows(layout::kLabels, [](const layout::Label& l) { return l.name; });
     }
     void labels()
     {
-        QFETCH(int, row);
-        const layout::Label& l = layout::kLabels[static_cast<std::size_t>(row)];
+        const layout::Label& l = fetchedEntry(layout::kLabels);
         TLabel* label = Label(l.name);
         QCOMPARE(label->parentWidget(), m_form->findChild<QWidget*>(QStringLiteral("Panel2")));
         QCOMPARE(label->pos(), l.topLeft);
@@ -194,9 +206,8 @@ private slots:
     }
     void differenceLabels()
     {
-        QFETCH(int, row);
         QFETCH(QString, accessibleName);
-        const layout::Label& l = layout::kLabels[static_cast<std::size_t>(row)];
+        const layout::Label& l = fetchedEntry(layout::kLabels);
         TLabel* label = Label(l.name);
         QCOMPARE(label->accessibleName(), accessibleName);
         // A right-aligned label grows to the left, the others to the right.
@@ -216,14 +227,11 @@ private slots:
 
     void arrows_data()
     {
-        QTest::addColumn<int>("row");
-        for (std::size_t i = 0; i < layout::kArrows.size(); ++i)
-            QTest::newRow(layout::kArrows[i].beside) << static_cast<int>(i);
+        addRows(layout::kArrows, [](const layout::Arrow& a) { return a.beside; });
     }
     void arrows()
     {
-        QFETCH(int, row);
-        const layout::Arrow& a = layout::kArrows[static_cast<std::size_t>(row)];
+        const layout::Arrow& a = fetchedEntry(layout::kArrows);
         QList<TArrowImage*> there;
         for (TArrowImage* image : m_form->findChildren<TArrowImage*>())
             if (image->pos() == a.topLeft)
@@ -237,14 +245,11 @@ private slots:
 
     void buttons_data()
     {
-        QTest::addColumn<int>("row");
-        for (std::size_t i = 0; i < layout::kButtons.size(); ++i)
-            QTest::newRow(layout::kButtons[i].name) << static_cast<int>(i);
+        addRows(layout::kButtons, [](const layout::Button& b) { return b.name; });
     }
     void buttons()
     {
-        QFETCH(int, row);
-        const layout::Button& b = layout::kButtons[static_cast<std::size_t>(row)];
+        const layout::Button& b = fetchedEntry(layout::kButtons);
         QPushButton* button = Button(b.name);
         QCOMPARE(button->parentWidget(), m_form.get());
         QCOMPARE(button->geometry(), QRect(b.topLeft, layout::kButtonSize));
