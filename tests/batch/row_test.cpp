@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"400", "300", "200", "100", "250", "250", "250", "250", "", "", "", "50", "200",
                     "50", "", "", ""},
                    ""},
-        // Count columns take the row through another reader; the start is the same.
+        // Count columns are read too; they change nothing of the start.
         WindowCase{"WithCountColumns",
                    [] {
                        std::vector<std::string> h = movementHeader();
