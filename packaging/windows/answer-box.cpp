@@ -51,6 +51,32 @@ BOOL CALLBACK findBox(HWND window, LPARAM param)
     return FALSE;
 }
 
+// What the dialogs on the screen show instead, to say why none was found.
+BOOL CALLBACK tellText(HWND child, LPARAM)
+{
+    wchar_t text[512];
+    if (IsWindowVisible(child) && GetWindowTextW(child, text, 512) > 0) {
+        char line[2048];
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, line, sizeof line, nullptr, nullptr);
+        if (length > 0)
+            std::fprintf(stderr, "    %s\n", line);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK tellShown(HWND window, LPARAM)
+{
+    wchar_t windowClass[64];
+    if (IsWindowVisible(window) && GetClassNameW(window, windowClass, 64) > 0 &&
+        std::wcscmp(windowClass, L"#32770") == 0) {
+        std::fputs("  a dialog shows:\n", stderr);
+        tellText(window, 0);
+        EnumChildWindows(window, tellText, 0);
+    }
+    return TRUE;
+}
+
 std::wstring wide(const char* text)
 {
     std::wstring result(std::strlen(text), L'\0');
@@ -237,6 +263,7 @@ int main(int argc, char** argv)
     }
     if (search.box == nullptr) {
         std::fprintf(stderr, "stromarix-answer-box: no window shows \"%s\"\n", argv[1]);
+        EnumWindows(tellShown, 0);
         return 1;
     }
     std::printf("%s\n", utf8(search.text).c_str());

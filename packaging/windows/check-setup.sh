@@ -142,6 +142,9 @@ winfolder=$(value "$key" InstallLocation | sed 's/^REG_SZ *//')
 # installation goes.
 listing >"$work/installed-listing"
 wine reg query "$key" >"$work/key" 2>&1
+# The Wine session started without a display must end first: programs of a
+# session that is still running get no display, and so no window.
+"$wineserver" -w
 # Without a space: Wine quotes such an argument, and the setup program takes
 # /D= only unquoted, as the last argument.
 other='C:\Programmas\Stromarix'
