@@ -681,9 +681,10 @@ private slots:
                                                 << "1234567";
         QTest::newRow("a negative movement does not") << QStringList{"Edit16=-123456"} << "Edit16"
                                                       << "-123456";
+        // Five digits reach under the difference whatever the font's width.
         QTest::newRow("a field's number under a difference")
-            << QStringList{"Edit16=12", "Label9=-2147483648"} << "Edit16"
-            << "12";
+            << QStringList{"Edit16=12345", "Label9=-2147483648"} << "Edit16"
+            << "12345";
         QTest::newRow("a field's right end under a difference")
             << QStringList{"Edit2=12", "Label14=-1234567"} << "Edit2"
             << "";
