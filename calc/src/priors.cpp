@@ -171,12 +171,18 @@ bool hasTraffic(const Turns& turns) noexcept
     return turns[0].units > 0 || turns[1].units > 0 || turns[2].units > 0;
 }
 
-std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
-{
-    auto startOf = [&plan](Arm a) { return plan.arms[static_cast<std::size_t>(a)]; };
+namespace {
 
+ArmStart startOf(const StartPlan& plan, Arm a) noexcept
+{
+    return plan.arms[static_cast<std::size_t>(a)];
+}
+
+// An arm whose shares are all 0 cannot carry its entry anywhere.
+void refuseSharesOfNothing(const VolumeSheet& sheet, const StartPlan& plan)
+{
     for (Arm a : kArms) {
-        if (startOf(a) != ArmStart::Shares)
+        if (startOf(plan, a) != ArmStart::Shares)
             continue;
         const Turns& t = plan.shares[static_cast<std::size_t>(a)];
         if (t[0].units != 0 || t[1].units != 0 || t[2].units != 0)
@@ -190,29 +196,46 @@ std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
                                std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
         }
     }
+}
 
-    for (Arm a : kArms)
-        if (startOf(a) != ArmStart::Typed)
-            writeArm(sheet, a, kNothing);
-
-    const bool plainToedelen = plan.toedelen();
+// The terms of the arms that start from the weights, destination by
+// destination as "Toedelen" writes them.
+void writeWeightedArms(VolumeSheet& sheet, const StartPlan& plan, bool plainToedelen)
+{
     for (Arm to : kDestinationOrder) {
         if (sheet.Read(outCell(to)) <= 0)
             continue;
         for (Cell movement : movementsInto(to)) {
             if (plainToedelen) // the common case, without a look at the plan
                 sheet.Write(movement, toedelenTerm(sheet, movement, to));
-            else if (startOf(armOf(movement)) == ArmStart::Weighted)
+            else if (startOf(plan, armOf(movement)) == ArmStart::Weighted)
                 sheet.Write(movement, weightedTerm(sheet, movement, to, plan.weights));
         }
     }
-    if (plainToedelen)
-        return 0;
+}
 
+// An arm's three starting movements from its shares, the split or the older
+// count; none where the exit they reach is empty.
+std::array<std::int64_t, 3> splitArm(const VolumeSheet& sheet, const StartPlan& plan, Arm a,
+                                     ArmStart start, std::int32_t entry)
+{
+    std::array<std::int64_t, 3> values = splitEntry(
+        entry, start == ArmStart::Split ? plan.split : plan.shares[static_cast<std::size_t>(a)]);
+    for (std::size_t turn = 0; turn < kTurnCount; ++turn)
+        if (sheet.Read(outCell(destination(a, turn))) <= 0)
+            values[turn] = 0;
+    return values;
+}
+
+// The arms not started as plain "Toedelen": weighted arms as written, the
+// others split; an arm with traffic left with nothing falls back to
+// "Toedelen". Returns the arms that fell back, one bit each.
+std::uint8_t startOtherArms(VolumeSheet& sheet, const StartPlan& plan)
+{
     const TurnWeights toedelen;
     std::uint8_t fellBack = 0;
     for (Arm a : kArms) {
-        const ArmStart start = startOf(a);
+        const ArmStart start = startOf(plan, a);
         if (start == ArmStart::Typed || (start == ArmStart::Weighted && plan.weights.unit()))
             continue;
         std::array<std::int64_t, 3> values{};
@@ -224,12 +247,7 @@ std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
                 values[turn] = v;
             }
         } else {
-            values = splitEntry(entry, start == ArmStart::Split
-                                           ? plan.split
-                                           : plan.shares[static_cast<std::size_t>(a)]);
-            for (std::size_t turn = 0; turn < kTurnCount; ++turn)
-                if (sheet.Read(outCell(destination(a, turn))) <= 0)
-                    values[turn] = 0;
+            values = splitArm(sheet, plan, a, start, entry);
         }
         if (entry != 0 && values == kNothing) {
             values = weightedEstimate(sheet, a, toedelen);
@@ -238,6 +256,21 @@ std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
         writeArm(sheet, a, values);
     }
     return fellBack;
+}
+
+} // namespace
+
+std::uint8_t StartMovements(VolumeSheet& sheet, const StartPlan& plan)
+{
+    refuseSharesOfNothing(sheet, plan);
+    for (Arm a : kArms)
+        if (startOf(plan, a) != ArmStart::Typed)
+            writeArm(sheet, a, kNothing);
+    const bool plainToedelen = plan.toedelen();
+    writeWeightedArms(sheet, plan, plainToedelen);
+    if (plainToedelen)
+        return 0;
+    return startOtherArms(sheet, plan);
 }
 
 CalibrationResult Estimate(VolumeSheet& sheet, const StartPlan& plan,
