@@ -72,6 +72,42 @@ std::vector<std::string> knownNames()
     return names;
 }
 
+// A column the program does not read but whose name is nearly one it does
+// is most likely a typing error.
+void warnIfNearlyKnown(std::string_view name, std::vector<std::string>& warnings)
+{
+    static const std::vector<std::string> known = knownNames();
+    for (const std::string& k : known) {
+        if (name.size() >= 6 && nearlyEqual(name, k)) {
+            warnings.push_back("the column " + std::string(name) +
+                               " is carried through as it stands; " + "did you mean " + k +
+                               "? (column names are case-sensitive)");
+            break;
+        }
+    }
+}
+
+// Every total must have its column.
+bool requireTotals(const Layout& layout, std::string& error)
+{
+    std::string missing;
+    for (Cell c : kTotals) {
+        if (layout.column(c) < 0)
+            missing += (missing.empty() ? "" : ", ") + std::string(cellName(c));
+    }
+    if (missing.empty())
+        return true;
+    std::string required;
+    for (std::size_t i = 0; i < kTotals.size(); ++i)
+        required += std::string(i == 0                    ? ""
+                                : i + 1 == kTotals.size() ? " and "
+                                                          : ", ") +
+                    std::string(cellName(kTotals[i]));
+    error = "the header row lacks the column(s) " + missing + "; it must name " + required +
+            ", separated by ',' or ';'";
+    return false;
+}
+
 } // namespace
 
 std::string_view trimmed(std::string_view s) noexcept
@@ -88,6 +124,13 @@ std::string columnName(Cell c, std::string_view suffix)
     return std::string(cellName(c)) + std::string(suffix);
 }
 
+// The input's columns of the results, which the output fills in place.
+struct Layout::ResultColumns {
+    std::array<int, 4> extra{-1, -1, -1, -1}; // passes, ended, message, start
+    std::array<int, 12> geh{};
+    int gehUnder5 = -1;
+};
+
 Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& error,
                           const LayoutOptions& options)
 {
@@ -96,128 +139,135 @@ Layout Layout::fromHeader(const std::vector<std::string>& header, std::string& e
     layout.m_column.fill(-1);
     layout.m_share.fill(-1);
     layout.m_count.fill(-1);
-    std::array<int, 4> extra{-1, -1, -1, -1}; // passes, ended, message, start
-    std::array<int, 12> gehColumn{};
-    gehColumn.fill(-1);
-    int gehUnder5 = -1;
+    ResultColumns found;
+    found.geh.fill(-1);
+    if (!layout.matchColumns(header, found, error) || !requireTotals(layout, error) ||
+        !layout.findKey(header, options.key, error))
+        return {};
+    layout.layOutInputs(header);
+    layout.layOutResults(found, options.startColumn);
+    layout.joinInputRuns();
+    return layout;
+}
 
+int* Layout::slotFor(std::string_view name, ResultColumns& found)
+{
+    if (const std::optional<Cell> cell = cellFromName(name))
+        return &m_column[static_cast<std::size_t>(index(*cell))];
+    if (name == kPasses)
+        return &found.extra[0];
+    if (name == kEnded)
+        return &found.extra[1];
+    if (name == kMessage)
+        return &found.extra[2];
+    if (name == kStart)
+        return &found.extra[3];
+    if (name == kGehUnder5)
+        return &found.gehUnder5;
+    if (const std::optional<std::size_t> m = movementWithSuffix(name, kShareSuffix))
+        return &m_share[*m];
+    if (const std::optional<std::size_t> m = movementWithSuffix(name, kCountSuffix))
+        return &m_count[*m];
+    if (const std::optional<std::size_t> m = movementWithSuffix(name, kGehSuffix))
+        return &found.geh[*m];
+    return nullptr;
+}
+
+bool Layout::matchColumns(const std::vector<std::string>& header, ResultColumns& found,
+                          std::string& error)
+{
     for (std::size_t i = 0; i < header.size(); ++i) {
         const std::string_view name = trimmed(header[i]);
-        const int col = static_cast<int>(i);
-        int* slot = nullptr;
-        if (const std::optional<Cell> cell = cellFromName(name))
-            slot = &layout.m_column[static_cast<std::size_t>(index(*cell))];
-        else if (name == kPasses)
-            slot = &extra[0];
-        else if (name == kEnded)
-            slot = &extra[1];
-        else if (name == kMessage)
-            slot = &extra[2];
-        else if (name == kStart)
-            slot = &extra[3];
-        else if (name == kGehUnder5)
-            slot = &gehUnder5;
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kShareSuffix))
-            slot = &layout.m_share[*m];
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kCountSuffix))
-            slot = &layout.m_count[*m];
-        else if (const std::optional<std::size_t> m = movementWithSuffix(name, kGehSuffix))
-            slot = &gehColumn[*m];
+        int* slot = slotFor(name, found);
         if (slot == nullptr) {
-            static const std::vector<std::string> known = knownNames();
-            for (const std::string& k : known) {
-                if (name.size() >= 6 && nearlyEqual(name, k)) {
-                    layout.m_warnings.push_back(
-                        "the column " + std::string(name) + " is carried through as it stands; " +
-                        "did you mean " + k + "? (column names are case-sensitive)");
-                    break;
-                }
-            }
+            warnIfNearlyKnown(name, m_warnings);
             continue;
         }
         if (*slot >= 0) {
             error = "the column " + std::string(name) + " appears twice in the header row";
-            return {};
+            return false;
         }
-        *slot = col;
+        *slot = static_cast<int>(i);
     }
+    return true;
+}
 
-    std::string missing;
-    for (Cell c : kTotals) {
-        if (layout.column(c) < 0)
-            missing += (missing.empty() ? "" : ", ") + std::string(cellName(c));
-    }
-    if (!missing.empty()) {
-        std::string required;
-        for (std::size_t i = 0; i < kTotals.size(); ++i)
-            required += std::string(i == 0                    ? ""
-                                    : i + 1 == kTotals.size() ? " and "
-                                                              : ", ") +
-                        std::string(cellName(kTotals[i]));
-        error = "the header row lacks the column(s) " + missing + "; it must name " + required +
-                ", separated by ',' or ';'";
-        return {};
-    }
-
-    for (const std::string& k : options.key) {
+bool Layout::findKey(const std::vector<std::string>& header, const std::vector<std::string>& key,
+                     std::string& error)
+{
+    for (const std::string& k : key) {
         const auto at =
             std::ranges::find_if(header, [&k](const std::string& h) { return trimmed(h) == k; });
         if (at == header.end()) {
             error = "the header row lacks the key column " + k + " (--key)";
-            return {};
+            return false;
         }
-        layout.m_key.push_back(static_cast<int>(at - header.begin()));
+        m_key.push_back(static_cast<int>(at - header.begin()));
     }
+    return true;
+}
 
-    layout.m_output.resize(header.size());
-    layout.m_outputHeader = header;
+void Layout::layOutInputs(const std::vector<std::string>& header)
+{
+    m_output.resize(header.size());
+    m_outputHeader = header;
     for (std::size_t i = 0; i < header.size(); ++i)
-        layout.m_output[i].input = static_cast<int>(i);
-    auto add = [&layout](OutputColumn::Kind kind, Cell cell, std::string_view name, int input) {
-        OutputColumn out;
-        out.kind = kind;
-        out.cell = cell;
-        out.input = input;
-        if (input >= 0) {
-            layout.m_output[static_cast<std::size_t>(input)] = out;
-        } else {
-            layout.m_output.push_back(out);
-            layout.m_outputHeader.emplace_back(name);
-        }
-    };
+        m_output[i].input = static_cast<int>(i);
+}
+
+void Layout::addOutput(OutputColumn::Kind kind, Cell cell, std::string_view name, int input)
+{
+    OutputColumn out;
+    out.kind = kind;
+    out.cell = cell;
+    out.input = input;
+    if (input >= 0) {
+        m_output[static_cast<std::size_t>(input)] = out;
+    } else {
+        m_output.push_back(out);
+        m_outputHeader.emplace_back(name);
+    }
+}
+
+void Layout::layOutResults(const ResultColumns& found, bool startColumn)
+{
     for (Cell c : kMovementCells)
-        add(OutputColumn::Kind::Cell, c, cellName(c), layout.column(c));
+        addOutput(OutputColumn::Kind::Cell, c, cellName(c), column(c));
     for (int i = kVolumeCellCount; i < kCellCount; ++i)
-        add(OutputColumn::Kind::Cell, cellAt(i), cellName(cellAt(i)), layout.column(cellAt(i)));
-    add(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, extra[0]);
-    add(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, extra[1]);
-    add(OutputColumn::Kind::Message, Cell::EastIn, kMessage, extra[2]);
+        addOutput(OutputColumn::Kind::Cell, cellAt(i), cellName(cellAt(i)), column(cellAt(i)));
+    addOutput(OutputColumn::Kind::Passes, Cell::EastIn, kPasses, found.extra[0]);
+    addOutput(OutputColumn::Kind::Ended, Cell::EastIn, kEnded, found.extra[1]);
+    addOutput(OutputColumn::Kind::Message, Cell::EastIn, kMessage, found.extra[2]);
     // Filled whenever it is there, so that an output read back in never
     // keeps how the earlier run began.
-    layout.m_hasStart = options.startColumn || extra[3] >= 0;
-    if (layout.m_hasStart)
-        add(OutputColumn::Kind::Start, Cell::EastIn, kStart, extra[3]);
+    m_hasStart = startColumn || found.extra[3] >= 0;
+    if (m_hasStart)
+        addOutput(OutputColumn::Kind::Start, Cell::EastIn, kStart, found.extra[3]);
 
-    layout.m_hasMovements =
-        std::ranges::any_of(kMovementCells, [&layout](Cell c) { return layout.column(c) >= 0; });
-    layout.m_hasShares = std::ranges::any_of(layout.m_share, [](int c) { return c >= 0; });
-    layout.m_hasCounts = std::ranges::any_of(layout.m_count, [](int c) { return c >= 0; });
+    m_hasMovements = std::ranges::any_of(kMovementCells, [this](Cell c) { return column(c) >= 0; });
+    m_hasShares = std::ranges::any_of(m_share, [](int c) { return c >= 0; });
+    m_hasCounts = std::ranges::any_of(m_count, [](int c) { return c >= 0; });
     // GEH columns come with counts, or are filled in place when an earlier
     // output is read back in.
     const bool anyGeh =
-        gehUnder5 >= 0 || std::ranges::any_of(gehColumn, [](int c) { return c >= 0; });
-    if (layout.m_hasCounts || anyGeh) {
+        found.gehUnder5 >= 0 || std::ranges::any_of(found.geh, [](int c) { return c >= 0; });
+    if (m_hasCounts || anyGeh) {
         for (Cell c : kMovementCells)
-            add(OutputColumn::Kind::Geh, c, columnName(c, kGehSuffix), gehColumn[movementIndex(c)]);
-        add(OutputColumn::Kind::GehUnder5, Cell::EastIn, kGehUnder5, gehUnder5);
+            addOutput(OutputColumn::Kind::Geh, c, columnName(c, kGehSuffix),
+                      found.geh[movementIndex(c)]);
+        addOutput(OutputColumn::Kind::GehUnder5, Cell::EastIn, kGehUnder5, found.gehUnder5);
     }
-    std::vector<OutputColumn>& out = layout.m_output;
+}
+
+// Neighbouring input columns in order make one run, copied in one go.
+void Layout::joinInputRuns()
+{
+    std::vector<OutputColumn>& out = m_output;
     for (std::size_t i = out.size(); i-- > 1;) {
         if (out[i].kind == OutputColumn::Kind::Input &&
             out[i - 1].kind == OutputColumn::Kind::Input && out[i].input == out[i - 1].input + 1)
             out[i - 1].run = out[i].run + 1;
     }
-    return layout;
 }
 
 } // namespace stromarix::batch

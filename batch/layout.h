@@ -74,6 +74,22 @@ public:
     const std::vector<std::string>& outputHeader() const noexcept { return m_outputHeader; }
 
 private:
+    struct ResultColumns;
+
+    // Each header column to the cell, share, count or result it names; a
+    // doubled name fails.
+    bool matchColumns(const std::vector<std::string>& header, ResultColumns& found,
+                      std::string& error);
+    // Where the column of that name goes, or nullptr for one carried through.
+    int* slotFor(std::string_view name, ResultColumns& found);
+    bool findKey(const std::vector<std::string>& header, const std::vector<std::string>& key,
+                 std::string& error);
+    // The output: the input's columns, then the results the input lacks.
+    void layOutInputs(const std::vector<std::string>& header);
+    void layOutResults(const ResultColumns& found, bool startColumn);
+    void addOutput(OutputColumn::Kind kind, Cell cell, std::string_view name, int input);
+    void joinInputRuns();
+
     std::size_t m_inputColumns = 0;
     std::array<int, kCellCount> m_column{};
     std::array<int, 12> m_share{};
