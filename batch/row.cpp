@@ -367,94 +367,130 @@ void runRow(RowState& row, const CsvRecord& record, const Layout& layout, const 
         row.start = describeStarts(row.plan, row.toedelenArms, options);
 }
 
-// The row's output line, its columns in the layout's order.
-void writeLine(const RowState& row, const RowResult& result, const CsvRecord& record,
-               const Layout& layout, char separator, std::string_view lineEnd, std::string& out)
-{
-    const std::vector<OutputColumn>& columns = layout.output();
+// One output line in the making: the row, its record and where it goes.
+struct LineWriter {
+    const RowState& row;
+    const RowResult& result;
+    const CsvRecord& record;
+    const std::vector<OutputColumn>& columns;
+    char separator;
     // The cells hold the record's own texts or numbers, so in a plain record
     // nothing needs quotes.
-    const bool plain = record.fields.plain();
-    auto put = [&out, plain, separator](std::string_view value) {
+    bool plain;
+    std::string& out;
+
+    void put(std::string_view value) const
+    {
         if (plain)
             out += value;
         else
             appendField(out, value, separator);
-    };
-    char number[16];
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    }
+
+    void putNumber(std::int64_t value) const
+    {
+        char number[16];
+        const auto r = std::to_chars(number, number + sizeof number, value);
+        out.append(number, r.ptr);
+    }
+
+    // Writes column i and returns the last column written with it.
+    std::size_t putColumn(std::size_t i) const;
+    std::size_t putInputs(std::size_t i) const;
+    std::size_t putGehs(std::size_t i) const;
+};
+
+std::size_t LineWriter::putColumn(std::size_t i) const
+{
+    const OutputColumn& c = columns[i];
+    const auto input = static_cast<std::size_t>(c.input);
+    const bool hasInput = c.input >= 0 && input < record.fields.size();
+    switch (c.kind) {
+    case OutputColumn::Kind::Input:
+        return putInputs(i);
+    case OutputColumn::Kind::Cell:
+        if (row.calculated)
+            put(row.sheet.Text(c.cell));
+        else if (hasInput)
+            put(record.fields[input]);
+        break;
+    case OutputColumn::Kind::Passes:
+        if (row.passes)
+            putNumber(*row.passes);
+        break;
+    case OutputColumn::Kind::Ended:
+        out += endName(result.end);
+        break;
+    case OutputColumn::Kind::Start:
+        appendField(out, row.start, separator);
+        break;
+    case OutputColumn::Kind::Message:
+        if (!row.error.empty())
+            appendField(out, row.error, separator);
+        else if (row.warning)
+            appendField(out, *row.warning, separator);
+        break;
+    case OutputColumn::Kind::Geh:
+        return putGehs(i);
+    case OutputColumn::Kind::GehUnder5:
+        if (row.error.empty() && row.counted != 0)
+            putNumber(result.geh.under);
+        break;
+    }
+    return i;
+}
+
+// A run of the input's columns, in one piece where the record is plain.
+std::size_t LineWriter::putInputs(std::size_t i) const
+{
+    const OutputColumn& c = columns[i];
+    const auto input = static_cast<std::size_t>(c.input);
+    if (plain && c.run > 1 && input + c.run <= record.fields.size()) {
+        out += record.fields.span(input, input + c.run - 1);
+        return i + c.run - 1;
+    }
+    if (c.input >= 0 && input < record.fields.size())
+        put(record.fields[input]);
+    return i;
+}
+
+// The GEH columns, side by side as a rule, go out in one piece.
+std::size_t LineWriter::putGehs(std::size_t i) const
+{
+    // Each is a different movement, so there are twelve at most.
+    char text[12 * (kTwoDecimalsMax + 1)];
+    char* p = text;
+    for (;;) {
+        const std::size_t m = movementIndex(columns[i].cell);
+        // A decimal comma where spreadsheets that separate by ';' expect it.
+        if ((row.withGeh >> m & 1) != 0)
+            p = putGeh(p, row.gehs[m], (row.under >> m & 1) != 0, separator == ';' ? ',' : '.');
+        if (i + 1 == columns.size() || columns[i + 1].kind != OutputColumn::Kind::Geh ||
+            p + 1 + kTwoDecimalsMax > text + sizeof text)
+            break;
+        *p++ = separator;
+        ++i;
+    }
+    out.append(text, p);
+    return i;
+}
+
+// The row's output line, its columns in the layout's order.
+void writeLine(const RowState& row, const RowResult& result, const CsvRecord& record,
+               const Layout& layout, char separator, std::string_view lineEnd, std::string& out)
+{
+    const LineWriter line{row, result, record, layout.output(), separator, record.fields.plain(),
+                          out};
+    for (std::size_t i = 0; i < line.columns.size(); ++i) {
         if (i > 0)
             out += separator;
-        const OutputColumn& c = columns[i];
-        const auto input = static_cast<std::size_t>(c.input);
-        const bool hasInput = c.input >= 0 && input < record.fields.size();
-        switch (c.kind) {
-        case OutputColumn::Kind::Input:
-            if (plain && c.run > 1 && input + c.run <= record.fields.size()) {
-                out += record.fields.span(input, input + c.run - 1);
-                i += c.run - 1;
-            } else if (hasInput) {
-                put(record.fields[input]);
-            }
-            break;
-        case OutputColumn::Kind::Cell:
-            if (row.calculated)
-                put(row.sheet.Text(c.cell));
-            else if (hasInput)
-                put(record.fields[input]);
-            break;
-        case OutputColumn::Kind::Passes:
-            if (row.passes) {
-                const auto r = std::to_chars(number, number + sizeof number, *row.passes);
-                out.append(number, r.ptr);
-            }
-            break;
-        case OutputColumn::Kind::Ended:
-            out += endName(result.end);
-            break;
-        case OutputColumn::Kind::Start:
-            appendField(out, row.start, separator);
-            break;
-        case OutputColumn::Kind::Message:
-            if (!row.error.empty())
-                appendField(out, row.error, separator);
-            else if (row.warning)
-                appendField(out, *row.warning, separator);
-            break;
-        case OutputColumn::Kind::Geh: {
-            // The GEH columns, side by side as a rule, go out in one piece.
-            // Each is a different movement, so there are twelve at most.
-            char text[12 * (kTwoDecimalsMax + 1)];
-            char* p = text;
-            for (;;) {
-                const std::size_t m = movementIndex(columns[i].cell);
-                // A decimal comma where spreadsheets that separate by ';'
-                // expect it.
-                if ((row.withGeh >> m & 1) != 0)
-                    p = putGeh(p, row.gehs[m], (row.under >> m & 1) != 0,
-                               separator == ';' ? ',' : '.');
-                if (i + 1 == columns.size() || columns[i + 1].kind != OutputColumn::Kind::Geh ||
-                    p + 1 + kTwoDecimalsMax > text + sizeof text)
-                    break;
-                *p++ = separator;
-                ++i;
-            }
-            out.append(text, p);
-            break;
-        }
-        case OutputColumn::Kind::GehUnder5:
-            if (row.error.empty() && row.counted != 0) {
-                const auto r = std::to_chars(number, number + sizeof number, result.geh.under);
-                out.append(number, r.ptr);
-            }
-            break;
-        }
+        i = line.putColumn(i);
     }
     // Fields beyond the header's count stay in the row, after all named
     // columns, so that nothing of the input is lost.
     for (std::size_t i = layout.inputColumns(); i < record.fields.size(); ++i) {
         out += separator;
-        put(record.fields[i]);
+        line.put(record.fields[i]);
     }
     out += lineEnd;
 }
