@@ -116,6 +116,107 @@ std::string plural(std::int64_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// The output's header line, after the input's byte order mark if it had one.
+std::string headerLine(const CsvReader& reader, const Layout& layout, char separator,
+                       std::string_view lineEnd)
+{
+    std::string head;
+    if (reader.hadByteOrderMark())
+        head = "\xEF\xBB\xBF";
+    appendLine(head, layout.outputHeader(), separator, lineEnd);
+    return head;
+}
+
+// What the summary knows before the first row.
+Summary startingSummary(const Layout& layout, const BatchOptions& options)
+{
+    Summary summary;
+    summary.counts = layout.hasCounts();
+    summary.columnWarnings = layout.warnings();
+    summary.round = options.row.round;
+    return summary;
+}
+
+PipelineLimits pipelineLimits(int workers)
+{
+    PipelineLimits limits;
+    limits.workers = runningWorkers(workers);
+    limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
+    limits.bytes = kBytesInFlight;
+    return limits;
+}
+
+// The reader's stage: the next rows, with the counts --counts joins to them,
+// up to a chunk's rows or weight. Empty at the end of the input.
+std::optional<Chunk> readChunk(CsvReader& reader, const Layout& layout,
+                               std::optional<CountJoin>& join)
+{
+    Chunk chunk;
+    const std::uint64_t first = reader.bytesRead();
+    // What the chunk holds and will write: the rows' text, each record and
+    // the end of each field; then the text once more and, for every row, a
+    // separator and a character in each output column, which even a short
+    // row in error fills (it is padded to the header's width). A header of
+    // many columns then makes chunks of few rows, not chunks whose output
+    // dwarfs their input.
+    const std::uint64_t rowOutput = 2 * std::uint64_t{layout.output().size()};
+    std::uint64_t fields = 0;
+    auto weight = [&] {
+        const std::uint64_t text = reader.bytesRead() - first;
+        const std::uint64_t rows = chunk.records.size();
+        return 2 * text + rows * (sizeof(CsvRecord) + rowOutput) + fields * sizeof(std::uint32_t);
+    };
+    chunk.records.reserve(kChunkRows);
+    while (chunk.records.size() < kChunkRows && weight() < kChunkBytes) {
+        chunk.records.emplace_back().fields.reserve(
+            std::min<std::size_t>(layout.inputColumns(), kReservedFields));
+        if (!reader.next(chunk.records.back())) {
+            chunk.records.pop_back();
+            break;
+        }
+        if (join)
+            chunk.counts.joined += join->join(chunk.records.back()) ? 1 : 0;
+        fields += chunk.records.back().fields.size();
+    }
+    if (chunk.records.empty())
+        return std::nullopt;
+    chunk.bytesRead = reader.bytesRead();
+    chunk.weight = weight();
+    return chunk;
+}
+
+void countRow(Summary& counts, const RowResult& r)
+{
+    counts.geh.add(r.geh);
+    ++counts.rows;
+    counts.warnings += r.warning ? 1 : 0;
+    counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
+    counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
+    counts.errors += r.end == RowEnd::Error ? 1 : 0;
+    counts.unmatched += r.unmatched ? 1 : 0;
+    counts.thousands += r.thousands ? 1 : 0;
+    counts.rounded += r.rounded ? 1 : 0;
+}
+
+// A worker's stage: the chunk's rows calculated and written to its text.
+void processChunk(Chunk& chunk, const Layout& layout, const BatchOptions& options, char separator,
+                  std::string_view lineEnd, const std::stop_token& stop)
+{
+    for (const CsvRecord& record : chunk.records) {
+        if (stop.stop_requested())
+            return; // the run has failed elsewhere; this chunk is never written
+        RowGeh* geh = nullptr;
+        if (options.report != nullptr && layout.hasCounts())
+            geh = &chunk.report.emplace_back();
+        const RowResult r =
+            processRow(record, layout, options.row, separator, lineEnd, chunk.out, geh);
+        if (geh != nullptr && geh->counted == 0)
+            chunk.report.pop_back();
+        countRow(chunk.counts, r);
+    }
+    chunk.records = {}; // free the rows before the chunk waits its turn
+}
+
 } // namespace
 
 Layout readLayout(CsvReader& reader, const LayoutOptions& options)
@@ -153,88 +254,24 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
     const Clock::time_point start = Clock::now();
     const char separator = reader.separator();
     const std::string_view lineEnd = reader.headerEndsInCrLf() ? "\r\n" : "\n";
-    std::string head;
-    if (reader.hadByteOrderMark())
-        head = "\xEF\xBB\xBF";
-    appendLine(head, layout.outputHeader(), separator, lineEnd);
-    sink.write(head);
+    sink.write(headerLine(reader, layout, separator, lineEnd));
 
-    Summary summary;
-    summary.counts = layout.hasCounts();
-    summary.columnWarnings = layout.warnings();
-    summary.round = options.row.round;
+    Summary summary = startingSummary(layout, options);
     Progress progress(options.progress, options.inputSize, options.progressWidth);
-    PipelineLimits limits;
-    limits.workers = runningWorkers(options.workers);
-    limits.items = kChunksPerWorker * static_cast<std::size_t>(limits.workers);
-    limits.bytes = kBytesInFlight;
     std::optional<std::stop_callback<std::function<void()>>> interrupt;
     std::optional<CountJoin> join;
     if (options.row.counts != nullptr)
         join.emplace(*options.row.counts, layout, separator);
     runOrdered<Chunk>(
-        limits,
+        pipelineLimits(options.workers),
         [&](const std::stop_token& stop) -> std::optional<Chunk> {
             if (!interrupt && options.interruptInput && stop.stop_possible())
                 interrupt.emplace(stop, options.interruptInput);
-            Chunk chunk;
-            const std::uint64_t first = reader.bytesRead();
-            // What the chunk holds and will write: the rows' text, each
-            // record and the end of each field; then the text once more and,
-            // for every row, a separator and a character in each output
-            // column, which even a short row in error fills (it is padded to
-            // the header's width). A header of many columns then makes
-            // chunks of few rows, not chunks whose output dwarfs their input.
-            const std::uint64_t rowOutput = 2 * std::uint64_t{layout.output().size()};
-            std::uint64_t fields = 0;
-            auto weight = [&] {
-                const std::uint64_t text = reader.bytesRead() - first;
-                const std::uint64_t rows = chunk.records.size();
-                return 2 * text + rows * (sizeof(CsvRecord) + rowOutput) +
-                       fields * sizeof(std::uint32_t);
-            };
-            chunk.records.reserve(kChunkRows);
-            while (chunk.records.size() < kChunkRows && weight() < kChunkBytes) {
-                chunk.records.emplace_back().fields.reserve(
-                    std::min<std::size_t>(layout.inputColumns(), kReservedFields));
-                if (!reader.next(chunk.records.back())) {
-                    chunk.records.pop_back();
-                    break;
-                }
-                if (join)
-                    chunk.counts.joined += join->join(chunk.records.back()) ? 1 : 0;
-                fields += chunk.records.back().fields.size();
-            }
-            if (chunk.records.empty())
-                return std::nullopt;
-            chunk.bytesRead = reader.bytesRead();
-            chunk.weight = weight();
-            return chunk;
+            return readChunk(reader, layout, join);
         },
         [](const Chunk& chunk) { return chunk.weight; },
         [&](Chunk& chunk, const std::stop_token& stop) {
-            Summary& counts = chunk.counts;
-            for (const CsvRecord& record : chunk.records) {
-                if (stop.stop_requested())
-                    return; // the run has failed elsewhere; this chunk is never written
-                RowGeh* geh = nullptr;
-                if (options.report != nullptr && layout.hasCounts())
-                    geh = &chunk.report.emplace_back();
-                const RowResult r =
-                    processRow(record, layout, options.row, separator, lineEnd, chunk.out, geh);
-                if (geh != nullptr && geh->counted == 0)
-                    chunk.report.pop_back();
-                counts.geh.add(r.geh);
-                ++counts.rows;
-                counts.warnings += r.warning ? 1 : 0;
-                counts.cycles += r.end == RowEnd::Cycle ? 1 : 0;
-                counts.bounds += r.end == RowEnd::Bound ? 1 : 0;
-                counts.errors += r.end == RowEnd::Error ? 1 : 0;
-                counts.unmatched += r.unmatched ? 1 : 0;
-                counts.thousands += r.thousands ? 1 : 0;
-                counts.rounded += r.rounded ? 1 : 0;
-            }
-            chunk.records = {}; // free the rows before the chunk waits its turn
+            processChunk(chunk, layout, options, separator, lineEnd, stop);
         },
         [&](Chunk& chunk) {
             sink.write(chunk.out);
