@@ -229,6 +229,93 @@ HANDLE openToLookAt(const std::wstring& name)
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// What stands at an output's name before the run.
+struct ExistingOutput {
+    bool exists = false;
+    bool isDisk = true; // a file or folder, not a device or pipe
+};
+
+// Looks at what the output's name holds and refuses, before the work, what
+// the run could not replace: a folder, a read-only file, a file another
+// program holds open.
+ExistingOutput lookAtOutput(const std::wstring& name, const std::string& path,
+                            const std::string& what, const std::string& option)
+{
+    const HANDLE existing = openToLookAt(name);
+    ExistingOutput found;
+    found.exists = existing != INVALID_HANDLE_VALUE;
+    if (!found.exists)
+        return found;
+    BY_HANDLE_FILE_INFORMATION info{};
+    found.isDisk = ::GetFileType(existing) == FILE_TYPE_DISK;
+    if (found.isDisk)
+        ::GetFileInformationByHandle(existing, &info);
+    ::CloseHandle(existing);
+    if (!found.isDisk)
+        return found;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw StartError("the " + what + " " + path + " is a folder; name a file with " + option);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        // Windows will not rename over it; say so before the work, not after.
+        throw StartError("cannot write the " + what + " " + path + ": " +
+                         reason(ERROR_ACCESS_DENIED) + " (the file is read-only)");
+    // The finished file is renamed over this one, which fails while another
+    // program holds it open without sharing that (as a spreadsheet holds a
+    // CSV file): found before the work. The name itself, a link too, is what
+    // the rename replaces.
+    const HANDLE held = ::CreateFileW(
+        name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held != INVALID_HANDLE_VALUE)
+        ::CloseHandle(held);
+    else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+        throw StartError("cannot write the " + what + " " + path + ": " +
+                         reason(ERROR_SHARING_VIOLATION) + "; close it there and start again");
+    return found;
+}
+
+// The output's name as its temporary's part: NAME shortened to stay within
+// 255 UTF-16 units with what the temporary adds, as a name that fits must
+// not fail for its temporary.
+std::wstring temporaryBase(const std::string& path, const std::string& folder)
+{
+    std::wstring base = wide(path.substr(folder.size()));
+    constexpr std::size_t kLongest = 255;
+    constexpr std::size_t kAdded = 24;
+    if (base.size() + kAdded > kLongest) {
+        std::size_t keep = kLongest - kAdded;
+        if (keep > 0 && base[keep - 1] >= 0xD800 && base[keep - 1] <= 0xDBFF)
+            --keep; // the first half of a surrogate pair
+        base.resize(keep);
+    }
+    return base;
+}
+
+// Creates ".NAME.<pid>-<n>" beside the output, under the first free n of a
+// hundred tries. Returns its handle and sets `temp` to its name, or returns
+// INVALID_HANDLE_VALUE with the last failure in `error`.
+HANDLE createTemporary(const std::string& path, std::wstring& temp, DWORD& error)
+{
+    const std::string folder = folderOf(path);
+    const std::wstring base = temporaryBase(path, folder);
+    const std::wstring wfolder = wide(folder);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = longForm(wfolder + L"." + base + L"." + std::to_wstring(::GetCurrentProcessId()) +
+                        L"-" + std::to_wstring(counter++));
+        // Shared for deleting, so that the Ctrl+C handler can remove it
+        // while it is open.
+        const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 FileHandle standardOutput() noexcept
@@ -576,41 +663,8 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
     : m_path(path), m_what(what), m_file(INVALID_HANDLE_VALUE)
 {
     const std::wstring name = systemName(path);
-    const HANDLE existing = openToLookAt(name);
-    const bool exists = existing != INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool isDisk = true;
-    if (exists) {
-        isDisk = ::GetFileType(existing) == FILE_TYPE_DISK;
-        if (isDisk)
-            ::GetFileInformationByHandle(existing, &info);
-        ::CloseHandle(existing);
-        if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            throw StartError("the " + what + " " + path + " is a folder; name a file with " +
-                             option);
-        if (isDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            // Windows will not rename over it; say so before the work, not after.
-            throw StartError("cannot write the " + what + " " + path + ": " +
-                             reason(ERROR_ACCESS_DENIED) + " (the file is read-only)");
-        if (isDisk) {
-            // The finished file is renamed over this one, which fails while
-            // another program holds it open without sharing that (as a
-            // spreadsheet holds a CSV file): found before the work. The
-            // name itself, a link too, is what the rename replaces.
-            const HANDLE held = ::CreateFileW(
-                name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                nullptr);
-            if (held != INVALID_HANDLE_VALUE)
-                ::CloseHandle(held);
-            else if (::GetLastError() == ERROR_SHARING_VIOLATION)
-                throw StartError("cannot write the " + what + " " + path + ": " +
-                                 reason(ERROR_SHARING_VIOLATION) +
-                                 "; close it there and start again");
-        }
-    }
-
-    if (exists && !isDisk) {
+    const ExistingOutput existing = lookAtOutput(name, path, what, option);
+    if (existing.exists && !existing.isDisk) {
         // A device (NUL, CON) or a named pipe cannot be replaced; write to it.
         m_file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
@@ -620,42 +674,18 @@ OutputFile::OutputFile(const std::string& path, const std::string& what, const s
         return;
     }
 
-    // ".NAME.<pid>-<n>" beside the output; NAME shortened to stay within
-    // 255 UTF-16 units, as a name that fits must not fail for its temporary.
-    const std::string folder = folderOf(path);
-    std::wstring base = wide(path.substr(folder.size()));
-    const std::wstring wfolder = wide(folder);
-    constexpr std::size_t kLongest = 255;
-    constexpr std::size_t kAdded = 24;
-    if (base.size() + kAdded > kLongest) {
-        std::size_t keep = kLongest - kAdded;
-        if (keep > 0 && base[keep - 1] >= 0xD800 && base[keep - 1] <= 0xDBFF)
-            --keep; // the first half of a surrogate pair
-        base.resize(keep);
-    }
-    static std::atomic<unsigned> counter{0};
+    std::wstring temp;
     DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring temp =
-            longForm(wfolder + L"." + base + L"." + std::to_wstring(::GetCurrentProcessId()) +
-                     L"-" + std::to_wstring(counter++));
-        // Shared for deleting, so that the Ctrl+C handler can remove it
-        // while it is open.
-        m_file = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (m_file != INVALID_HANDLE_VALUE) {
-            m_temp = utf8(temp.c_str());
-            m_slot = watchCtrlC(temp);
-            // Marked for deleting until commit(): the system removes it when
-            // the handle closes however the process ends, killed included.
-            setDeleteOnClose(m_file, true);
-            return;
-        }
-        error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
+    m_file = createTemporary(path, temp, error);
+    if (m_file != INVALID_HANDLE_VALUE) {
+        m_temp = utf8(temp.c_str());
+        m_slot = watchCtrlC(temp);
+        // Marked for deleting until commit(): the system removes it when
+        // the handle closes however the process ends, killed included.
+        setDeleteOnClose(m_file, true);
+        return;
     }
-    if (exists && error == ERROR_ACCESS_DENIED) {
+    if (existing.exists && error == ERROR_ACCESS_DENIED) {
         // A file one may write in a folder one may not add to: written in
         // place, as copy does; a stopped run leaves it incomplete.
         // Emptied by begin(), once nothing can refuse the run.
