@@ -983,7 +983,12 @@ TEST_P(ReportTrouble, NamesTheReport)
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("-o"), std::string::npos) << r.err;
+    // The message is the report's, not the output's: no -o in it, the
+    // test's own folder (whose random name may hold "-o") left out.
+    std::string said = r.err;
+    for (std::size_t at; (at = said.find(m_dir.string())) != std::string::npos;)
+        said.erase(at, m_dir.string().size());
+    EXPECT_EQ(said.find("-o"), std::string::npos) << r.err;
     EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "in.csv"}));
 }
 
