@@ -256,7 +256,11 @@ void calculateOrSay(RowState& row, const RowOptions& options, std::int64_t line,
     } catch (const ArithmeticError& e) {
         row.error = lineLabel(line) + e.what();
     } catch (const ShareProblem& e) {
-        row.error = lineLabel(line) + e.what();
+        const std::array<Cell, 3> cells = movementsFrom(e.arm());
+        row.error = lineLabel(line) + columnName(cells[0], kShareSuffix) + ", " +
+                    columnName(cells[1], kShareSuffix) + " and " +
+                    columnName(cells[2], kShareSuffix) + " are all 0 while " +
+                    std::string(cellName(inCell(e.arm()))) + " is " + std::to_string(e.entry());
     }
     row.passes = started;
     result.end = RowEnd::Error;

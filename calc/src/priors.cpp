@@ -171,6 +171,12 @@ bool hasTraffic(const Turns& turns) noexcept
     return turns[0].units > 0 || turns[1].units > 0 || turns[2].units > 0;
 }
 
+ShareProblem::ShareProblem(Arm arm, std::int32_t entry)
+    : std::runtime_error("the shares of " + std::string(armName(arm)) + " are all 0 while " +
+                         std::string(cellName(inCell(arm))) + " is " + std::to_string(entry)),
+      m_arm(arm), m_entry(entry)
+{}
+
 namespace {
 
 ArmStart startOf(const StartPlan& plan, Arm a) noexcept
@@ -188,13 +194,8 @@ void refuseSharesOfNothing(const VolumeSheet& sheet, const StartPlan& plan)
         if (t[0].units != 0 || t[1].units != 0 || t[2].units != 0)
             continue;
         const std::int32_t entry = sheet.Read(inCell(a));
-        if (entry != 0) {
-            const std::array<Cell, 3> cells = movementsFrom(a);
-            throw ShareProblem(std::string(cellName(cells[0])) + "Share, " +
-                               std::string(cellName(cells[1])) + "Share and " +
-                               std::string(cellName(cells[2])) + "Share are all 0 while " +
-                               std::string(cellName(inCell(a))) + " is " + std::to_string(entry));
-        }
+        if (entry != 0)
+            throw ShareProblem(a, entry);
     }
 }
 

@@ -342,8 +342,9 @@ TEST(StartMovements, SharesThatAreAllZeroCannotSplitAnEntry)
         StartMovements(s, plan);
         ADD_FAILURE();
     } catch (const ShareProblem& e) {
-        EXPECT_STREQ(e.what(), "EastRightShare, EastStraightShare and EastLeftShare are all 0 "
-                               "while EastIn is 1000");
+        EXPECT_EQ(e.arm(), Arm::East);
+        EXPECT_EQ(e.entry(), 1000);
+        EXPECT_STREQ(e.what(), "the shares of East are all 0 while EastIn is 1000");
     }
     // With no entry there is nothing to split.
     VolumeSheet empty = sheetWith({0, 0, 0, 0}, {0, 400, 0, 600});

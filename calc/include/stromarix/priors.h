@@ -86,10 +86,17 @@ ArmStart chooseStart(const ArmFacts& arm) noexcept;
 // Whether any of the three is above 0.
 bool hasTraffic(const Turns& turns) noexcept;
 
-// Shares that cannot split an entry: all 0 while the entry is not.
+// Shares that cannot split an entry: all 0 while the entry is not. The
+// programs name the shares as their users give them (a file's columns).
 class ShareProblem final : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ShareProblem(Arm arm, std::int32_t entry);
+    Arm arm() const noexcept { return m_arm; }
+    std::int32_t entry() const noexcept { return m_entry; }
+
+private:
+    Arm m_arm;
+    std::int32_t m_entry;
 };
 
 // Writes the starting movements of every arm that is not Typed, as
