@@ -9,7 +9,7 @@
 // Usage: stromarix-calibration-speed [EAST-IN EAST-OUT SOUTH-IN SOUTH-OUT
 //                                     WEST-IN WEST-OUT NORTH-IN NORTH-OUT]
 // The default totals take 142,243 passes and end in a cycle of 6,230.
-// Exit status 3 when the window takes over 3 times the library's time or
+// Exit status 3 when the window takes over 1.5 times the library's time or
 // leaves events waiting for over 50 ms.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +30,9 @@
 #include "stromarix/calculation.h"
 
 namespace {
+
+// The window may cost half again what the calculation costs alone, no more.
+constexpr double kRatioLimit = 1.5;
 
 double CpuMs()
 {
@@ -183,8 +186,8 @@ int main(int argc, char* argv[])
                                                                  : "ends stable");
     std::printf("library (best of 5): %.1f ms, %.1f ms CPU\n", libraryMs, libraryCpuMs);
     std::printf("window:              %.1f ms, %.1f ms CPU\n", windowMs, windowCpuMs);
-    std::printf("ratio window/library: %.2f (CPU %.2f; limit 3)\n", ratio,
-                windowCpuMs / libraryCpuMs);
+    std::printf("ratio window/library: %.2f (CPU %.2f; limit %.1f)\n", ratio,
+                windowCpuMs / libraryCpuMs, kRatioLimit);
     std::printf("chances to handle events: %zu; gap between two: median %.3f ms, "
                 "99th percentile %.3f ms, longest %.3f ms (limit 50), ending %.0f ms into "
                 "the run\n",
@@ -192,5 +195,5 @@ int main(int argc, char* argv[])
                 longest, Ms(longestEnds));
     std::printf("pass counter painted %zu times with %zu different numbers, last \"%s\"\n",
                 paints.shown.size(), counts.size(), qPrintable(counter->text()));
-    return ratio <= 3.0 && longest <= 50.0 ? 0 : 3;
+    return ratio <= kRatioLimit && longest <= 50.0 ? 0 : 3;
 }
