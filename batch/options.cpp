@@ -54,7 +54,8 @@ std::string checkReportName(std::string& text)
     return {};
 }
 
-void describe(CLI::App& app, Options& o)
+// The options in the order --help lists them: the files and the run first.
+void describeRun(CLI::App& app, Options& o)
 {
     app.add_option("INPUT", o.input,
                    "CSV file with a header row naming EastIn, SouthIn, WestIn, NorthIn, EastOut, "
@@ -79,6 +80,11 @@ void describe(CLI::App& app, Options& o)
                        std::to_string(kDefaultMaxPasses) + ")")
         ->type_name("N")
         ->check(CLI::Range(1, 2147483647));
+}
+
+// How the first estimate starts.
+void describeStart(CLI::App& app, Options& o)
+{
     // The checks read the values into Options, so that each is read once.
     app.add_option("--split", o.splitText,
                    "Start every arm that has neither movement values nor shares from these "
@@ -100,6 +106,11 @@ void describe(CLI::App& app, Options& o)
                    "--split, the weights or \"Toedelen\" starts from the older count's shares "
                    "where it has traffic")
         ->type_name("FILE");
+}
+
+// The counts, their comparison and what is told.
+void describeCounts(CLI::App& app, Options& o)
+{
     app.add_option("--counts", o.counts,
                    "Counts from a file of their own (the twelve ...Count columns, or the movement "
                    "columns), joined to the input by --key as if they stood in its rows: the GEH "
@@ -123,6 +134,13 @@ void describe(CLI::App& app, Options& o)
     app.set_version_flag("--version", programAndVersion());
     app.footer("Exit status: 0 when every row was calculated, 1 when some row ended in error, 2 "
                "when the run could not start or finish.");
+}
+
+void describe(CLI::App& app, Options& o)
+{
+    describeRun(app, o);
+    describeStart(app, o);
+    describeCounts(app, o);
 }
 
 } // namespace
