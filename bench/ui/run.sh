@@ -25,7 +25,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" $only_calibration "$build" "$rounds"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+# A folder of its own is configured as make build configures build/: a
+# build without the preset's optimisation would time something else.
+if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" >/dev/null
+else
+    (cd "$root" && cmake --preset default -B "$build" >/dev/null)
+fi
 cmake --build "$build" --target stromarix stromarix-bare-window stromarix_first_paint_probe \
     stromarix-calibration-speed >/dev/null
 
