@@ -63,8 +63,15 @@ struct BoxOpens final : QObject {
     const QElapsedTimer* clock = nullptr;
     qint64 at = -1;
     double cpuMs = 0;
+    const QWidget* form = nullptr;
+    // When the box at the end began to be made: the calibration and the
+    // cells it shows came before, the box's own making after.
+    qint64 made = -1;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (made < 0 && event->type() == QEvent::ChildAdded && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && watched != form)
+            made = clock->nsecsElapsed();
         if (at < 0 && event->type() == QEvent::Show && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             at = clock->nsecsElapsed();
@@ -139,6 +146,7 @@ int main(int argc, char* argv[])
     counter->installEventFilter(&paints);
     BoxOpens box;
     box.clock = &clock;
+    box.form = &form;
     application.installEventFilter(&box);
     probe.start();
     const double cpu = CpuMs();
@@ -185,7 +193,9 @@ int main(int argc, char* argv[])
                 : result.end == stromarix::CalibrationEnd::Bound ? "ends at the bound"
                                                                  : "ends stable");
     std::printf("library (best of 5): %.1f ms, %.1f ms CPU\n", libraryMs, libraryCpuMs);
-    std::printf("window:              %.1f ms, %.1f ms CPU\n", windowMs, windowCpuMs);
+    std::printf("window:              %.1f ms, %.1f ms CPU; the box at the end begun at %.1f ms "
+                "(ratio %.2f)\n",
+                windowMs, windowCpuMs, Ms(box.made), Ms(box.made) / libraryMs);
     std::printf("ratio window/library: %.2f (CPU %.2f; limit %.1f)\n", ratio,
                 windowCpuMs / libraryCpuMs, kRatioLimit);
     std::printf("chances to handle events: %zu; gap between two: median %.3f ms, "
