@@ -39,13 +39,18 @@ std::vector<std::string> keyColumnNames(std::string_view text)
     return names;
 }
 
-void appendKey(std::string& key, std::string_view field)
+void keyOf(const CsvFields& fields, const std::vector<int>& columns, std::string& key)
 {
-    char size[24];
-    const auto end = std::to_chars(size, size + sizeof size, field.size()).ptr;
-    key.append(size, end);
-    key += ':';
-    key += field;
+    key.clear();
+    for (const int column : columns) {
+        const auto at = static_cast<std::size_t>(column);
+        const std::string_view field = at < fields.size() ? fields[at] : std::string_view{};
+        char size[24];
+        const auto end = std::to_chars(size, size + sizeof size, field.size()).ptr;
+        key.append(size, end);
+        key += ':';
+        key += field;
+    }
 }
 
 namespace {
@@ -142,12 +147,12 @@ void KeyedCounts::add(const CsvRecord& record, const std::vector<int>& keyAt,
                       const Fail& fail)
 {
     const std::uint64_t begin = m_text.size();
+    std::array<Decimal, 12> values{};
     for (std::size_t m = 0; m < 12; ++m) {
         const std::string_view text =
             countAt[m] < 0 ? std::string_view{}
                            : trimmed(record.fields[static_cast<std::size_t>(countAt[m])]);
-        Decimal value;
-        const DecimalProblem p = parseDecimal(text, m_separator == ';', value);
+        const DecimalProblem p = parseDecimal(text, m_separator == ';', values[m]);
         // An empty cell is a movement the file gives no count for.
         if (p != DecimalProblem::None && p != DecimalProblem::Empty)
             fail(record.line, names[m] + ": '" + std::string(text) + "' " +
@@ -157,13 +162,18 @@ void KeyedCounts::add(const CsvRecord& record, const std::vector<int>& keyAt,
         m_text += '\n';
     }
     std::string k;
-    for (const int column : keyAt)
-        appendKey(k, record.fields[static_cast<std::size_t>(column)]);
+    keyOf(record.fields, keyAt, k);
     const auto [at, fresh] =
         m_index.try_emplace(std::move(k), static_cast<std::uint32_t>(m_lines.size()));
     if (!fresh)
         fail(record.line, "the key " + shownKey(record, keyAt) + " occurs twice (first on line " +
                               std::to_string(m_lines[at->second]) + ")");
+    Lined& lined = m_values.emplace_back();
+    lined.scale = 0;
+    for (const Decimal& v : values)
+        lined.scale = std::max(lined.scale, v.scale);
+    for (std::size_t m = 0; m < 12; ++m)
+        lined.units[m] = unitsAt(values[m], lined.scale);
     m_begin.push_back(begin);
     m_lines.push_back(record.line);
 }
@@ -193,20 +203,12 @@ std::optional<std::array<Turns, 4>> KeyedCounts::shares(const std::string& key) 
     const std::optional<std::uint32_t> entry = find(key);
     if (!entry)
         return std::nullopt;
-    // Every count of the row on one scale, so that the shares compare.
-    std::array<Decimal, 12> counts{};
-    int scale = 0;
-    const std::array<std::string_view, 12> written = texts(*entry);
-    for (std::size_t m = 0; m < 12; ++m) {
-        if (!written[m].empty())
-            parseDecimal(written[m], m_separator == ';', counts[m]); // read once already
-        scale = std::max(scale, counts[m].scale);
-    }
+    const Lined& counts = m_values[*entry];
     std::array<Turns, 4> shares{};
     for (std::size_t m = 0; m < kMovementCount; ++m) {
         const Cell movement = movementAt(m);
         shares[armIndex(armOf(movement))][turnOf(movement)] =
-            Decimal{unitsAt(counts[m], scale), scale};
+            Decimal{counts.units[m], counts.scale};
     }
     return shares;
 }
@@ -228,9 +230,7 @@ bool CountJoin::join(CsvRecord& record)
 {
     if (record.problem != CsvProblem::None || record.fields.size() != m_width)
         return false;
-    m_key.clear();
-    for (const int column : m_layout.keyColumns())
-        appendKey(m_key, record.fields[static_cast<std::size_t>(column)]);
+    keyOf(record.fields, m_layout.keyColumns(), m_key);
     const std::optional<std::uint32_t> entry = m_counts.find(m_key);
     if (!entry) {
         for (std::size_t m = 0; m < 12; ++m)

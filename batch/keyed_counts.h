@@ -24,9 +24,10 @@ class Layout;
 // "site,hour" as given to --key: the names, in order.
 std::vector<std::string> keyColumnNames(std::string_view text);
 
-// The key of a record: its key fields, each with its length, so that no
-// two different lists of fields give one key.
-void appendKey(std::string& key, std::string_view field);
+// The key of a record: the fields of its key columns, each with its
+// length, so that no two different lists of fields give one key. A column
+// the record lacks counts as an empty field.
+void keyOf(const CsvFields& fields, const std::vector<int>& columns, std::string& key);
 
 class KeyedCounts {
 public:
@@ -61,7 +62,15 @@ private:
              const std::vector<int>& countAt, const std::vector<std::string>& names,
              const Fail& fail);
 
+    // The counts of an entry as numbers, lined up on one scale, read once
+    // for the shares each row of --prior-counts asks for.
+    struct Lined {
+        std::array<std::int64_t, 12> units;
+        int scale;
+    };
+
     std::unordered_map<std::string, std::uint32_t> m_index;
+    std::vector<Lined> m_values;
     // The texts of every entry one after the other, each ended by '\n'
     // (which no count holds), and where each entry begins.
     std::string m_text;

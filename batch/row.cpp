@@ -126,8 +126,7 @@ std::optional<std::array<Turns, 4>> olderShares(const CsvRecord& record, const L
     if (options.prior == nullptr)
         return std::nullopt;
     std::string key;
-    for (const int column : layout.keyColumns())
-        appendKey(key, fieldOf(record, column));
+    keyOf(record.fields, layout.keyColumns(), key);
     std::optional<std::array<Turns, 4>> old = options.prior->shares(key);
     result.unmatched = !old;
     return old;
