@@ -33,23 +33,20 @@ browse() {
 }
 
 browse --dump-dom >"$work/dom.html" || fail "chromium could not read the page: $(tail -3 "$work/browser.log")"
+# GEH 6.70 is sqrt(2 * 41^2 / 75) and 9.07 sqrt(2 * 43^2 / 45), worked by hand.
 for text in \
     "GEH under 5 for 16 of 28 counted movements (57.1 %): below the 85 % aim." \
     "<td>straight</td><td>7</td><td>12</td><td>58.3 %</td>" \
     "<tr><td>under 50 %</td><td>2</td><td>50.0 %</td></tr>" \
-    "28 of 28 counted movements drawn."; do
-    grep -qF "$text" "$work/dom.html" || fail "the page does not say: $text"
-done
-circles=$(grep -o '<circle' "$work/dom.html" | wc -l)
-[ "$circles" -eq 28 ] || fail "$circles points drawn, not 28"
-# GEH 6.70 is sqrt(2 * 41^2 / 75) and 9.07 sqrt(2 * 43^2 / 45), worked by hand.
-for text in \
+    "28 of 28 counted movements drawn." \
     "Made by stromarix-batch " \
     "<title>A (line 4): West right, estimate 58, count 17, GEH 6.70</title>" \
     "<td>9.07 (North left)</td>" \
     "<title>North left: estimate 44, count 1, GEH 9.07</title>"; do
     grep -qF "$text" "$work/dom.html" || fail "the page does not say: $text"
 done
+circles=$(grep -o '<circle' "$work/dom.html" | wc -l)
+[ "$circles" -eq 28 ] || fail "$circles points drawn, not 28"
 # The 12 movements of 28 over GEH 5 are ringed; each worst row has its picture.
 ringed=$(grep -o '<circle[^>]*class="fails"' "$work/dom.html" | wc -l)
 [ "$ringed" -eq 12 ] || fail "$ringed points ringed, not 12"
