@@ -24,10 +24,11 @@ bool toStandardOutput(const Options& o)
     return o.output.empty() || o.output == "-";
 }
 
-// A file the run reads besides the input, and how messages name it.
-struct ReadFile {
-    const InputFile* file = nullptr;
-    std::string what;   // "the older count"
+// A file the run reads besides the input, or one it writes, and how
+// messages name it.
+struct NamedFile {
+    FileIdentity identity;
+    std::string what;   // "the older count", "report"
     std::string name;   // as given
     std::string option; // "--prior-counts"
 };
@@ -38,20 +39,14 @@ struct ReadFile {
 // /dev/stdout, a redirection of standard output): the run would read what it
 // writes, or write one over the other. Devices such as /dev/null may be
 // shared.
-void refuseOneFileTwice(const Options& o, const InputFile& in, const std::vector<ReadFile>& read)
+void refuseOneFileTwice(const Options& o, const InputFile& in, const std::vector<NamedFile>& read)
 {
     auto same = [](const FileIdentity& a, const FileIdentity& b) {
         return sameFile(a, b) && !a.shared;
     };
     const bool toStdout = toStandardOutput(o);
-    struct Written {
-        FileIdentity identity;
-        std::string what;
-        std::string name;
-        std::string option;
-    };
-    std::vector<Written> written{{toStdout ? identify(standardOutput()) : identify(o.output),
-                                  "output", toStdout ? "standard output" : o.output, "-o"}};
+    std::vector<NamedFile> written{{toStdout ? identify(standardOutput()) : identify(o.output),
+                                    "output", toStdout ? "standard output" : o.output, "-o"}};
     if (!o.reportPath.empty())
         written.push_back({identify(o.reportPath), "report", o.reportPath, "--report"});
 
@@ -60,24 +55,24 @@ void refuseOneFileTwice(const Options& o, const InputFile& in, const std::vector
                                                 "another output file with -o")
                                   : "refusing to write over the input file " + o.output +
                                         "; name another output file with -o");
-    for (const Written& w : written) {
+    for (const NamedFile& w : written) {
         const std::string fix = w.what == "output" && toStdout
                                     ? " (standard output is that file); name an output file with -o"
                                     : "; name another " + w.what + " file with " + w.option;
         if (w.what != "output" && in.isRegularFile() && same(in.identity(), w.identity))
             throw StartError("refusing to write the " + w.what + " over the input file " + w.name +
                              fix);
-        for (const ReadFile& r : read)
-            if (same(r.file->identity(), w.identity))
+        for (const NamedFile& r : read)
+            if (same(r.identity, w.identity))
                 throw StartError("refusing to write the " + w.what + " over " + r.what + " " +
                                  r.name + fix);
     }
     for (std::size_t i = 0; i < read.size(); ++i) {
-        if (same(read[i].file->identity(), in.identity()))
+        if (same(read[i].identity, in.identity()))
             throw StartError(read[i].what + " " + read[i].name +
                              " is the input: " + read[i].option + " names a file of its own");
         for (std::size_t j = 0; j < i; ++j)
-            if (same(read[i].file->identity(), read[j].file->identity()))
+            if (same(read[i].identity, read[j].identity))
                 throw StartError(read[j].option + " and " + read[i].option + " name one file, " +
                                  read[i].name + ": the older count is of another time");
     }
@@ -268,14 +263,14 @@ JoinedFiles readJoinedFiles(const Options& o, const InputFile& in)
 {
     std::optional<InputFile> olderFile;
     std::optional<InputFile> countsFile;
-    std::vector<ReadFile> read;
+    std::vector<NamedFile> read;
     if (!o.priorCounts.empty()) {
         olderFile.emplace(o.priorCounts, "the older count");
-        read.push_back({&*olderFile, "the older count", o.priorCounts, "--prior-counts"});
+        read.push_back({olderFile->identity(), "the older count", o.priorCounts, "--prior-counts"});
     }
     if (!o.counts.empty()) {
         countsFile.emplace(o.counts, "the counts");
-        read.push_back({&*countsFile, "the counts", o.counts, "--counts"});
+        read.push_back({countsFile->identity(), "the counts", o.counts, "--counts"});
     }
     refuseOneFileTwice(o, in, read);
     JoinedFiles joined;
