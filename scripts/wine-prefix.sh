@@ -10,8 +10,15 @@ set -eu
 . "$(dirname "$0")/wine-bin.sh"
 export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 fonts=$WINEPREFIX/drive_c/windows/Fonts
-[ -f "$fonts/tahoma.ttf" ] && grep -qs '^"Managed"="N"' "$WINEPREFIX/user.reg" && exit 0
+ready() { [ -f "$fonts/tahoma.ttf" ] && grep -qs '^"Managed"="N"' "$WINEPREFIX/user.reg"; }
+ready && exit 0
+# Programs started side by side (a parallel build renders two pictures) would
+# each make the prefix at once, and one of them fails: one makes it, the
+# others wait and find it made.
 mkdir -p "$WINEPREFIX"
+exec 9>"$WINEPREFIX/.making"
+flock 9
+ready && exit 0
 if [ ! -f "$fonts/tahoma.ttf" ]; then
     env -u DISPLAY "$wine" wineboot --init >/dev/null 2>&1 </dev/null
     "$wineserver" -w
