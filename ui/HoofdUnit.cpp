@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -36,13 +37,9 @@ constexpr qint64 kFrameNs = 16'000'000;
 // second cannot be read anyway.
 constexpr qint64 kCellsNs = 50'000'000;
 // How often a calibration lets Qt handle events. A look at the event queue
-// costs about as much as a whole pass, and a calibration yields four times a
-// pass; a millisecond is far below what anyone notices.
-constexpr qint64 kEventSliceNs = 1'000'000;
-// The clock is read at every fourth yield, once a pass: a read costs a tenth
-// of a pass, and a pass, with the share of the cycle watch's replay that may
-// follow it, stays below a slice.
-constexpr int kYieldsPerClockRead = 4;
+// costs about as much as a whole pass, and the sheet is brought up to date
+// for it; a millisecond is far below what anyone notices.
+constexpr std::chrono::nanoseconds kEventSlice = std::chrono::milliseconds(1);
 
 QString& ProgramNameStore()
 {
@@ -337,12 +334,7 @@ void THoofdForm::ShowPass(std::int32_t pass)
 
 bool THoofdForm::CalibrationYield()
 {
-    if (--m_yieldsToClockRead > 0)
-        return true;
-    m_yieldsToClockRead = kYieldsPerClockRead;
     const qint64 now = m_clock.nsecsElapsed();
-    if (now - m_lastEvents < kEventSliceNs)
-        return true;
     // The pass counter takes its text once per screen frame, the fields and
     // labels less often, and so paint at most that often; laying out and
     // painting every changed text at every yield cost many times the
@@ -366,10 +358,7 @@ bool THoofdForm::CalibrationYield()
     }
     const QPointer<THoofdForm> self(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!self)
-        return false;
-    m_lastEvents = m_clock.nsecsElapsed();
-    return !m_closing;
+    return self && !m_closing;
 }
 
 void THoofdForm::BitBtn1Click()
@@ -425,12 +414,11 @@ void THoofdForm::BitBtn4Click()
             self->ShowPass(pass);
     };
     hooks.Yield = [self] { return self && self->CalibrationYield(); };
+    hooks.YieldEvery = kEventSlice;
 
     CalibrationResult result;
     // The first chance for events comes after one slice, and shows the cells.
     m_clock.start();
-    m_yieldsToClockRead = kYieldsPerClockRead;
-    m_lastEvents = 0;
     m_lastFrame = -kFrameNs;
     m_lastCells = -kCellsNs;
     const std::optional<QString> error =

@@ -113,12 +113,9 @@ private:
     // The pass the calibration is in, shown at the next frame.
     std::int32_t m_pass = 0;
     bool m_passUnshown = false;
-    // During a calibration: when events were last handled, when the window
-    // was last painted and when the fields and labels last took their texts,
-    // in nanoseconds of m_clock; and the yields left until the next look.
+    // During a calibration: when the window was last painted and when the
+    // fields and labels last took their texts, in nanoseconds of m_clock.
     QElapsedTimer m_clock;
-    int m_yieldsToClockRead = 0;
-    qint64 m_lastEvents = 0;
     qint64 m_lastFrame = 0;
     qint64 m_lastCells = 0;
 };

@@ -1,10 +1,10 @@
 // A long calibration in the crossroads window against the same calibration
 // in the library: the window's time, the library's time (Calibrate on the
-// same sheet, no hooks), their ratio, and the longest time the window went
-// without handling events. A zero-interval timer fires at every chance the
-// event loop gets; the largest interval between two firings is the longest
-// time the window did not answer. Also counts the frames that showed the
-// pass counter, to see that it kept counting.
+// same sheet, no hooks), each the best of five runs taken in turn, their
+// ratio, and the longest time the window went without handling events. A zero-interval timer fires
+// at every chance the event loop gets; the largest interval between two firings is the longest time
+// the window did not answer. Also counts the frames that showed the pass counter, to see that it
+// kept counting.
 //
 // Usage: stromarix-calibration-speed [EAST-IN EAST-OUT SOUTH-IN SOUTH-OUT
 //                                     WEST-IN WEST-OUT NORTH-IN NORTH-OUT]
@@ -81,6 +81,73 @@ struct BoxOpens final : QObject {
     }
 };
 
+constexpr int kRounds = 5;
+
+bool sameCells(const stromarix::VolumeSheet& a, const stromarix::VolumeSheet& b)
+{
+    for (int c = 0; c < stromarix::kCellCount; ++c)
+        if (a.Text(stromarix::cellAt(c)) != b.Text(stromarix::cellAt(c)))
+            return false;
+    return true;
+}
+
+struct WindowRun {
+    double ms = 0;
+    double cpuMs = 0;
+    double boxMadeMs = -1;
+    // Between two chances to handle events, sorted; the first from the start
+    // of the run, the last up to its end.
+    std::vector<qint64> gaps;
+    std::size_t counterPaints = 0;
+    std::size_t counterNumbers = 0;
+    QString counterText;
+};
+
+// One calibration in the window, up to the moment the box at the end shows.
+WindowRun calibrateInWindow(stromarix::ui::THoofdForm& form)
+{
+    std::vector<qint64> firings;
+    firings.reserve(1 << 16);
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (form.Busy())
+            firings.push_back(clock.nsecsElapsed());
+    });
+    auto* counter = form.findChild<QLabel*>(QStringLiteral("Label21"));
+    CounterPaints paints;
+    counter->installEventFilter(&paints);
+    BoxOpens box;
+    box.clock = &clock;
+    box.form = &form;
+    QApplication::instance()->installEventFilter(&box);
+    probe.start();
+    const double cpu = CpuMs();
+    clock.start();
+    form.findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
+    const qint64 ended = box.at >= 0 ? box.at : clock.nsecsElapsed();
+
+    WindowRun run;
+    run.ms = Ms(ended);
+    run.cpuMs = (box.at >= 0 ? box.cpuMs : CpuMs()) - cpu;
+    QApplication::instance()->removeEventFilter(&box);
+    probe.stop();
+    counter->removeEventFilter(&paints);
+    if (box.made >= 0)
+        run.boxMadeMs = Ms(box.made);
+
+    firings.insert(firings.begin(), 0);
+    firings.push_back(ended);
+    for (std::size_t i = 1; i < firings.size(); ++i)
+        run.gaps.push_back(firings[i] - firings[i - 1]);
+    std::sort(run.gaps.begin(), run.gaps.end());
+    run.counterPaints = paints.shown.size();
+    run.counterNumbers = std::set<QString>(paints.shown.begin(), paints.shown.end()).size();
+    run.counterText = counter->text();
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -114,15 +181,20 @@ int main(int argc, char* argv[])
             box->close();
     });
     answer.start(10);
-    form.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
 
-    // The library on the same sheet: the best of five.
+    // The library and the window on the same sheet, one after the other five
+    // times: the best run of each. The distribution puts the same movements
+    // back before every window run.
+    auto* distribute = form.findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    distribute->click();
     const stromarix::VolumeSheet prepared = form.Sheet();
     stromarix::VolumeSheet library;
     stromarix::CalibrationResult result;
     double libraryMs = 1e300;
     double libraryCpuMs = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    WindowRun best;
+    double longest = 0;
+    for (int round = 0; round < kRounds; ++round) {
         library = prepared;
         QElapsedTimer clock;
         const double cpu = CpuMs();
@@ -130,80 +202,46 @@ int main(int argc, char* argv[])
         result = stromarix::Calibrate(library);
         libraryMs = std::min(libraryMs, Ms(clock.nsecsElapsed()));
         libraryCpuMs = std::min(libraryCpuMs, CpuMs() - cpu);
-    }
 
-    std::vector<qint64> firings;
-    firings.reserve(1 << 16);
-    QElapsedTimer clock;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (form.Busy())
-            firings.push_back(clock.nsecsElapsed());
-    });
-    auto* counter = form.findChild<QLabel*>(QStringLiteral("Label21"));
-    CounterPaints paints;
-    counter->installEventFilter(&paints);
-    BoxOpens box;
-    box.clock = &clock;
-    box.form = &form;
-    application.installEventFilter(&box);
-    probe.start();
-    const double cpu = CpuMs();
-    clock.start();
-    form.findChild<QPushButton*>(QStringLiteral("BitBtn4"))->click();
-    const qint64 ended = box.at >= 0 ? box.at : clock.nsecsElapsed();
-    const double windowMs = Ms(ended);
-    const double windowCpuMs = (box.at >= 0 ? box.cpuMs : CpuMs()) - cpu;
-    application.removeEventFilter(&box);
-    probe.stop();
-    counter->removeEventFilter(&paints);
-
-    for (int c = 0; c < stromarix::kCellCount; ++c) {
-        const stromarix::Cell cell = stromarix::cellAt(c);
-        if (form.Sheet().Text(cell) != library.Text(cell)) {
+        if (round > 0)
+            distribute->click();
+        if (!sameCells(form.Sheet(), prepared)) {
+            std::fprintf(stderr, "the distribution did not put the same movements back\n");
+            return 1;
+        }
+        const WindowRun run = calibrateInWindow(form);
+        if (!sameCells(form.Sheet(), library)) {
             std::fprintf(stderr, "the window's result differs from the library's\n");
             return 1;
         }
-    }
-    if (firings.size() < 2) {
-        std::fprintf(stderr, "the calibration never yielded\n");
-        return 1;
-    }
-    std::vector<qint64> gaps;
-    // Also the stretches before the first chance and after the last one.
-    firings.insert(firings.begin(), 0);
-    firings.push_back(ended);
-    qint64 longestEnds = 0;
-    qint64 longestSoFar = -1;
-    for (std::size_t i = 1; i < firings.size(); ++i) {
-        gaps.push_back(firings[i] - firings[i - 1]);
-        if (gaps.back() > longestSoFar) {
-            longestSoFar = gaps.back();
-            longestEnds = firings[i];
+        if (run.gaps.size() < 3) {
+            std::fprintf(stderr, "the calibration never yielded\n");
+            return 1;
         }
+        longest = std::max(longest, Ms(run.gaps.back()));
+        if (round == 0 || run.ms < best.ms)
+            best = run;
     }
-    std::sort(gaps.begin(), gaps.end());
-    const std::set<QString> counts(paints.shown.begin(), paints.shown.end());
 
-    const double ratio = windowMs / libraryMs;
-    const double longest = Ms(gaps.back());
+    const double ratio = best.ms / libraryMs;
+    const std::vector<qint64>& gaps = best.gaps;
     std::printf("calibration: %d passes, %s\n", result.passes,
                 result.end == stromarix::CalibrationEnd::Cycle   ? "ends in a cycle"
                 : result.end == stromarix::CalibrationEnd::Bound ? "ends at the bound"
                                                                  : "ends stable");
-    std::printf("library (best of 5): %.1f ms, %.1f ms CPU\n", libraryMs, libraryCpuMs);
-    std::printf("window:              %.1f ms, %.1f ms CPU; the box at the end begun at %.1f ms "
-                "(ratio %.2f)\n",
-                windowMs, windowCpuMs, Ms(box.made), Ms(box.made) / libraryMs);
+    std::printf("library (best of %d): %.1f ms, %.1f ms CPU\n", kRounds, libraryMs, libraryCpuMs);
+    std::printf("window (best of %d):  %.1f ms, %.1f ms CPU", kRounds, best.ms, best.cpuMs);
+    if (best.boxMadeMs >= 0)
+        std::printf("; the box at the end begun at %.1f ms (ratio %.2f)", best.boxMadeMs,
+                    best.boxMadeMs / libraryMs);
+    std::printf("\n");
     std::printf("ratio window/library: %.2f (CPU %.2f; limit %.1f)\n", ratio,
-                windowCpuMs / libraryCpuMs, kRatioLimit);
+                best.cpuMs / libraryCpuMs, kRatioLimit);
     std::printf("chances to handle events: %zu; gap between two: median %.3f ms, "
-                "99th percentile %.3f ms, longest %.3f ms (limit 50), ending %.0f ms into "
-                "the run\n",
-                firings.size() - 2, Ms(gaps[gaps.size() / 2]), Ms(gaps[gaps.size() * 99 / 100]),
-                longest, Ms(longestEnds));
+                "99th percentile %.3f ms, longest %.3f ms, in any run %.3f ms (limit 50)\n",
+                gaps.size() - 1, Ms(gaps[gaps.size() / 2]), Ms(gaps[gaps.size() * 99 / 100]),
+                Ms(gaps.back()), longest);
     std::printf("pass counter painted %zu times with %zu different numbers, last \"%s\"\n",
-                paints.shown.size(), counts.size(), qPrintable(counter->text()));
+                best.counterPaints, best.counterNumbers, qPrintable(best.counterText));
     return ratio <= kRatioLimit && longest <= 50.0 ? 0 : 3;
 }

@@ -5,6 +5,7 @@
 #include "scale_cell.h"
 #include "value_sheet.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -87,8 +88,7 @@ template <typename Sheet> bool capture(const Sheet& sheet, PassState& state) noe
 // cell written once, as long as nothing fails; where a step would fail (a
 // zero sum, a cell that does not read, a value beyond 32 bits) it writes
 // nothing and says false, and the arm-by-arm order runs instead and fails
-// where it must. Nobody looks at the sheet within a half-pass, so a window's
-// calibration on the sheet itself takes this way too.
+// where it must. Nobody looks at the sheet within a half-pass.
 template <bool Entry, typename Sheet> bool halfPassSideBySide(Sheet& sheet)
 {
     std::array<std::int32_t, 4> target{};
@@ -274,17 +274,67 @@ CalibrationResult calibrateOn(Sheet& sheet, const CalibrationHooks& hooks, std::
 
 } // namespace
 
+namespace {
+
+// A watched calibration: the passes run on the value sheet like any other,
+// and the volume sheet is brought up to date only when the watcher looks.
+// The watcher may change cells while it looks (the user types), so the value
+// sheet is read anew from the volume sheet after every look.
+class Watcher {
+public:
+    Watcher(VolumeSheet& sheet, ValueSheet& values, const CalibrationHooks& hooks)
+        : m_sheet(sheet), m_values(values), m_hooks(hooks), m_last(Clock::now())
+    {}
+
+    bool operator()()
+    {
+        if (m_hooks.YieldEvery.count() > 0 && !due())
+            return true;
+        m_values.WriteBack(m_sheet);
+        // Nothing is left to write back, should the hook throw.
+        m_values = ValueSheet(m_sheet);
+        if (!m_hooks.Yield())
+            return false; // the sheet may be gone with its window
+        m_values = ValueSheet(m_sheet);
+        m_last = Clock::now();
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // At the end of a pass, once the time has come: one clock read a pass.
+    bool due()
+    {
+        if (++m_step < kStepsPerPass)
+            return false;
+        m_step = 0;
+        return Clock::now() - m_last >= m_hooks.YieldEvery;
+    }
+
+    static constexpr int kStepsPerPass = 4;
+    VolumeSheet& m_sheet;
+    ValueSheet& m_values;
+    const CalibrationHooks& m_hooks;
+    Clock::time_point m_last;
+    int m_step = 0;
+};
+
+} // namespace
+
 CalibrationResult Calibrate(VolumeSheet& sheet, const CalibrationHooks& hooks,
                             std::int32_t maxPasses)
 {
-    // A window watches the cells between the steps of a pass, so its
-    // calibration works on the sheet itself.
-    if (hooks.Yield)
-        return calibrateOn(sheet, hooks, maxPasses, [&hooks] { return hooks.Yield(); });
-
     ValueSheet values(sheet);
     try {
-        const CalibrationResult result = calibrateOn(values, hooks, maxPasses, [] { return true; });
+        CalibrationResult result;
+        if (hooks.Yield) {
+            result = calibrateOn(values, hooks, maxPasses, Watcher(sheet, values, hooks));
+            if (result.end == CalibrationEnd::Stopped)
+                return result; // written back before the hook that said stop
+        } else {
+            result = calibrateOn(values, hooks, maxPasses, [] { return true; });
+        }
         values.WriteBack(sheet);
         return result;
     } catch (const UnreadableCell& e) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The calibration's working copy of a sheet: numbers only, no texts. A
-// calibration that nobody watches runs its passes here and hands the result
-// back to the volume sheet at the end, so that a pass costs the arithmetic
-// and nothing else.
+// The calibration's working copy of a sheet: numbers only, no texts. The
+// passes run here and hand their result back to the volume sheet at the end,
+// or whenever a window looks, so that a pass costs the arithmetic and
+// nothing else.
 
 #include "stromarix/volume_sheet.h"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <string>
 #include <vector>
@@ -130,15 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"ZeroMeansOnePass", kCyclingIn, kCyclingOut, 0, CalibrationEnd::Bound, 1}),
     caseName);
 
-// Texts of all cells, to compare the sheet as it stood at some moment.
-std::vector<std::string> texts(const VolumeSheet& s)
-{
-    std::vector<std::string> t;
-    for (int i = 0; i < kCellCount; ++i)
-        t.push_back(s.Text(cellAt(i)));
-    return t;
-}
-
 struct StopCase {
     const char* name;
     Totals in, out;
@@ -211,22 +203,30 @@ TEST_P(UserChange, MakesANewState)
     changed.v[static_cast<std::size_t>(index(c.cell))] = static_cast<std::int32_t>(c.value);
     const RefRun after = runReference(changed, stored, 40000);
 
-    int yields = 0;
-    CalibrationHooks hooks;
-    hooks.Yield = [&] {
-        if (++yields == 4 * pass)
-            s.Write(c.cell, c.value);
-        return true;
-    };
-    const CalibrationResult r = Calibrate(s, hooks);
-    EXPECT_EQ(r.end, c.end);
-    if (after.stablePass) {
-        EXPECT_EQ(r.end, CalibrationEnd::Stable);
-        EXPECT_EQ(r.passes, pass + *after.stablePass);
-        EXPECT_EQ(stateOf(s), after.states.back());
-    } else {
-        expectBestOfCycle(s, r, after);
-        EXPECT_EQ(stateOf(s), stateAfter(after, r.passes - pass));
+    // Watched at every step, or as a window watches: at the end of a pass
+    // once its time has come, here at every pass.
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "every step");
+        VolumeSheet w = s;
+        int yields = 0;
+        CalibrationHooks hooks;
+        hooks.Yield = [&] {
+            if (++yields == (timed ? pass : 4 * pass))
+                w.Write(c.cell, c.value);
+            return true;
+        };
+        if (timed)
+            hooks.YieldEvery = std::chrono::nanoseconds(1);
+        const CalibrationResult r = Calibrate(w, hooks);
+        EXPECT_EQ(r.end, c.end);
+        if (after.stablePass) {
+            EXPECT_EQ(r.end, CalibrationEnd::Stable);
+            EXPECT_EQ(r.passes, pass + *after.stablePass);
+            EXPECT_EQ(stateOf(w), after.states.back());
+        } else {
+            expectBestOfCycle(w, r, after);
+            EXPECT_EQ(stateOf(w), stateAfter(after, r.passes - pass));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,49 @@ TEST(Calibrate, HooksRunFourYieldsAPassInOrder)
             stale += agree[i] ? 0 : 1;
     }
     EXPECT_GT(stale, 0);
+}
+
+// A window's watch: Yield only at the end of a pass, and only once its time
+// has come. Whether it comes at every pass or never, the run is the one an
+// unwatched calibration makes, and the sheet is up to date at every Yield.
+TEST(Calibrate, TimedYieldComesAtTheEndOfAPassOnceDue)
+{
+    VolumeSheet unwatched =
+        sheetWithTotals({27367, 29258, 9941, 10702}, {23984, 6756, 38562, 35743});
+    Distribute(unwatched);
+    const VolumeSheet start = unwatched;
+    const CalibrationResult expected = Calibrate(unwatched);
+    ASSERT_EQ(expected.end, CalibrationEnd::Cycle);
+
+    struct {
+        const char* name;
+        std::chrono::nanoseconds every;
+        int yields;
+    } const cases[] = {{"AlwaysDue", std::chrono::nanoseconds(1), expected.passes},
+                       {"NeverDue", std::chrono::hours(1), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VolumeSheet s = start;
+        std::int32_t started = 0;
+        int yields = 0;
+        int behind = 0; // Yields at which the differences were not the movements'
+        CalibrationHooks hooks;
+        hooks.PassStarted = [&](std::int32_t p) { started = p; };
+        hooks.Yield = [&] {
+            ++yields;
+            behind += expectedDifferences(s) == differenceCells(s) ? 0 : 1;
+            // Called once the pass has ended, before the next one starts.
+            EXPECT_EQ(started, yields);
+            return true;
+        };
+        hooks.YieldEvery = c.every;
+        const CalibrationResult r = Calibrate(s, hooks);
+        EXPECT_EQ(r.end, expected.end);
+        EXPECT_EQ(r.passes, expected.passes);
+        EXPECT_EQ(yields, c.yields);
+        EXPECT_EQ(behind, 0);
+        EXPECT_EQ(texts(s), texts(unwatched));
+    }
 }
 
 TEST(Calibrate, WritesNeitherEntriesNorExits)

@@ -208,8 +208,8 @@ Outcome calibrated(VolumeSheet s, const CalibrationHooks& hooks)
     return o;
 }
 
-// A window's calibration, which yields between the steps, works on the sheet
-// itself; an unwatched one on numbers alone. Both must end alike, errors and
+// A watched calibration writes the sheet back and reads it anew at every
+// Yield; an unwatched one only at its end. Both must end alike, errors and
 // what they leave written included.
 TEST_P(RandomSheets, WatchedAndUnwatchedCalibrationsEndAlike)
 {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace stromarix::testkit {
 
@@ -65,6 +67,15 @@ inline std::array<std::int32_t, 8> differenceCells(const VolumeSheet& sheet)
     for (std::size_t i = 0; i < 8; ++i)
         d[i] = sheet.Read(cellAt(kVolumeCellCount + static_cast<int>(i)));
     return d;
+}
+
+// Texts of all cells, to compare the sheet as it stood at some moment.
+inline std::vector<std::string> texts(const VolumeSheet& sheet)
+{
+    std::vector<std::string> t;
+    for (int i = 0; i < kCellCount; ++i)
+        t.push_back(sheet.Text(cellAt(i)));
+    return t;
 }
 
 // A sheet with the given entry and exit totals (arms E, S, W, N).

@@ -28,16 +28,17 @@ struct Entry {
     const char* text;
 };
 
-// Totals (unequal) whose calibration after the distribution needs thousands
-// of passes: stable after 6,864.
-inline constexpr std::array<Entry, 8> kSlow{{{"Edit1", "39293"},
-                                             {"Edit113", "84253"},
-                                             {"Edit5", "85886"},
-                                             {"Edit118", "97141"},
-                                             {"Edit9", "80896"},
-                                             {"Edit103", "77603"},
-                                             {"Edit13", "67459"},
-                                             {"Edit110", "84329"}}};
+// Totals (unequal) whose calibration after the distribution needs many
+// passes: stable after 28,267, long enough for the window to handle events
+// several times on the way.
+inline constexpr std::array<Entry, 8> kSlow{{{"Edit1", "292058"},
+                                             {"Edit113", "706071"},
+                                             {"Edit5", "752920"},
+                                             {"Edit118", "764553"},
+                                             {"Edit9", "801832"},
+                                             {"Edit103", "442519"},
+                                             {"Edit13", "413163"},
+                                             {"Edit110", "700938"}}};
 
 // Mixed into a test class beside QObject, whose init() and cleanup() call
 // OpenForm() and CloseForm().

@@ -8,6 +8,7 @@
 
 #include "stromarix/volume_sheet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,10 +29,16 @@ void Distribute(VolumeSheet& sheet);
 struct CalibrationHooks {
     // Called at the start of every pass with its number, 1 for the first.
     std::function<void(std::int32_t pass)> PassStarted;
-    // Called four times a pass so that a window can handle pending events.
-    // Returning false asks the calibration to stop at once (the window is
-    // closing); the sheet keeps what has been written so far.
+    // Called four times a pass so that a window can handle pending events;
+    // the sheet then holds what the pass has written so far, and what the
+    // hook changes in it counts from there on. Returning false asks the
+    // calibration to stop at once (the window is closing); the sheet keeps
+    // what has been written so far, and is not touched again.
     std::function<bool()> Yield;
+    // When set, Yield is called only at the end of a pass, and only once this
+    // much time has passed since the last Yield returned: a window needs to
+    // handle its events a thousand times a second, not a million.
+    std::chrono::nanoseconds YieldEvery{0};
 };
 
 enum class CalibrationEnd : std::uint8_t {
