@@ -82,6 +82,27 @@ THelpForm::THelpForm(QWidget* parent)
     setFixedSize(356, 313);
     setFont(FormFont(11));
 
+    CreateHelp();
+    CreateInfo();
+    BitBtn1 = new TBitBtn(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
+                          QStringLiteral("&OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(265, 280, 85, 25);
+    BitBtn1->setIconSize(QSize(16, 16));
+
+    setTabOrder(Memo1, GroupBox2);
+    setTabOrder(GroupBox2, BitBtn1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Image1, &TIconImage::doubleClicked, this, &THelpForm::Image1DblClick);
+    connect(Label4, &TLabel::clicked, this, &THelpForm::Label4Click);
+
+    FormCreate();
+}
+
+// The help text in its box.
+void THelpForm::CreateHelp()
+{
     GroupBox1 = new QGroupBox(QStringLiteral(" Help: "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(5, 5, 346, 206);
@@ -101,7 +122,11 @@ THelpForm::THelpForm(QWidget* parent)
     // lines were written for that width.
     Memo1->document()->setDocumentMargin(1);
     Memo1->setPlainText(HelpText());
+}
 
+// The program's icon, name, version and web address.
+void THelpForm::CreateInfo()
+{
     GroupBox2 = new TGroupBox(QStringLiteral(" Info: "), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     GroupBox2->setGeometry(5, 220, 236, 86);
@@ -130,21 +155,6 @@ THelpForm::THelpForm(QWidget* parent)
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     Label4->setPalette(blue);
     Label4->setCursor(Qt::PointingHandCursor);
-
-    BitBtn1 = new TBitBtn(pictures::buttonIcon(pictures::ButtonPicture::CheckMark),
-                          QStringLiteral("&OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(265, 280, 85, 25);
-    BitBtn1->setIconSize(QSize(16, 16));
-
-    setTabOrder(Memo1, GroupBox2);
-    setTabOrder(GroupBox2, BitBtn1);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Image1, &TIconImage::doubleClicked, this, &THelpForm::Image1DblClick);
-    connect(Label4, &TLabel::clicked, this, &THelpForm::Label4Click);
-
-    FormCreate();
 }
 
 void THelpForm::FormCreate()

@@ -34,6 +34,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void CreateHelp();
+    void CreateInfo();
     void FitHelpText();
 
     QGroupBox* GroupBox1 = nullptr;

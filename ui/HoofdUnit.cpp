@@ -53,6 +53,18 @@ QString& WebAddressStore()
     return text;
 }
 
+// A label of the picture in its colour.
+TLabel* MakeLabel(const char* name, const QString& text, QPoint at, bool rightAligned,
+                  const QColor& colour, const QFont& font, QWidget* parent)
+{
+    auto* label = new TLabel(text, at, rightAligned, font, parent);
+    label->setObjectName(QLatin1String(name));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    return label;
+}
+
 QString FieldAccessibleName(Cell cell)
 {
     const Arm arm = armOf(cell);
@@ -132,6 +144,19 @@ void THoofdForm::CreateControls()
     // The order of creation is the order of stacking: pictures and labels
     // first, so that the fields lie on top of them; the difference labels
     // are raised above the fields at the end.
+    CreatePanels();
+    CreateLabels();
+    CreateArrows();
+    CreateFields();
+    // A difference too long for its place is read whole, over the fields.
+    for (TLabel* label : m_diffLabels)
+        label->raise();
+    CreateButtons();
+    SetTabOrder();
+}
+
+void THoofdForm::CreatePanels()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(kPanel1);
@@ -146,25 +171,18 @@ void THoofdForm::CreateControls()
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(kPanel2);
     Panel2->setFocusPolicy(Qt::NoFocus);
+}
 
+void THoofdForm::CreateLabels()
+{
     const QFont labelFont = FormFont(kLabelPixels);
-    auto makeLabel = [&](const char* name, const QString& text, QPoint at, bool right,
-                         const QColor& colour, const QFont& font) {
-        auto* label = new TLabel(text, at, right, font, Panel2);
-        label->setObjectName(QLatin1String(name));
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, colour);
-        label->setPalette(p);
-        return label;
-    };
-
     for (const FixedLabelRow& row : kArmLabels)
-        makeLabel(row.name, QLatin1String(row.text), row.topLeft, false, kBlue, labelFont);
+        MakeLabel(row.name, QLatin1String(row.text), row.topLeft, false, kBlue, labelFont, Panel2);
 
     for (std::size_t i = 0; i < kDiffs.size(); ++i) {
         const DiffRow& row = kDiffs[i];
-        TLabel* label = makeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned,
-                                  kYellow, labelFont);
+        TLabel* label = MakeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned,
+                                  kYellow, labelFont, Panel2);
         label->setAccessibleName(
             DiffAccessibleName(cellAt(kVolumeCellCount + static_cast<int>(i))));
         // A long difference reaches over the fields beside it; there it is
@@ -177,11 +195,11 @@ void THoofdForm::CreateControls()
         m_diffLabels[i] = label;
     }
 
-    Label21 =
-        makeLabel("Label21", QStringLiteral("Iteratie 0"), kPassLabel, false, kWhite, labelFont);
+    Label21 = MakeLabel("Label21", QStringLiteral("Iteratie 0"), kPassLabel, false, kWhite,
+                        labelFont, Panel2);
     QFont linkFont = FormFont(kFormPixels);
     linkFont.setUnderline(true);
-    Label3 = makeLabel("Label3", QString(), kWebAddress, false, kWhite, linkFont);
+    Label3 = MakeLabel("Label3", QString(), kWebAddress, false, kWhite, linkFont, Panel2);
     Label3->setCursor(Qt::PointingHandCursor);
     // The pass counter stands on the south-west corner's green and paints
     // that green itself. The web address takes its green from the
@@ -191,13 +209,19 @@ void THoofdForm::CreateControls()
     green.setColor(QPalette::Window, kGreen);
     Label21->setPalette(green);
     Label21->setAutoFillBackground(true);
+}
 
+void THoofdForm::CreateArrows()
+{
     for (std::size_t i = 0; i < kArrows.size(); ++i) {
         auto* arrow = new TArrowImage(kArrows[i].arrow, Panel2);
         arrow->setObjectName(QStringLiteral("Image%1").arg(i + 1));
         arrow->move(kArrows[i].topLeft);
     }
+}
 
+void THoofdForm::CreateFields()
+{
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         const FieldRow& row = kFields[i];
@@ -214,11 +238,10 @@ void THoofdForm::CreateControls()
         this->*row.member = edit;
         m_fields[i] = edit;
     }
+}
 
-    // A difference too long for its place is read whole, over the fields.
-    for (TLabel* label : m_diffLabels)
-        label->raise();
-
+void THoofdForm::CreateButtons()
+{
     for (const ButtonRow& row : kButtons) {
         auto* button =
             new TBitBtn(pictures::buttonIcon(row.picture), QString::fromLatin1(row.caption), this);
@@ -229,7 +252,10 @@ void THoofdForm::CreateControls()
         button->setDefault(false);
         this->*row.member = button;
     }
+}
 
+void THoofdForm::SetTabOrder()
+{
     // Fields by arm, then the buttons; the panels and labels take no focus.
     QWidget* previous = nullptr;
     for (QWidget* next : m_fields) {

@@ -67,6 +67,12 @@ private:
     static const std::array<ButtonRow, 4> kButtons;
 
     void CreateControls();
+    void CreatePanels();
+    void CreateLabels();
+    void CreateArrows();
+    void CreateFields();
+    void CreateButtons();
+    void SetTabOrder();
     void ConnectControls();
     void FieldEdited(Cell cell, const QString& text);
     // Copies a cell's text into its field or label.
