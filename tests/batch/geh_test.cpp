@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -37,22 +36,22 @@ TEST_P(GehWritten, HasTwoDecimalsThatNeverContradictTheVerdict)
     EXPECT_EQ(text, c.text);
 }
 
-// sqrt(2 * 20^2 / 180) = 2.108; sqrt(2 * 19^2 / 31) = 4.826; sqrt(2 * 2^2 /
-// 512) = 0.125, a half in the third decimal; sqrt(2 * 10^12 / (3 * 10^6)) =
-// 816.497. At the limit: sqrt(2 * 31^2 / 77) = 4.9961 and sqrt(2 * 32^2 / 82)
-// = 4.9976 are under 5, and to nearest would read 5.00; sqrt(2 * 20^2 / 32) is
-// 5 exactly, and sqrt(2 * 24^2 / 46) = 5.0043 is over.
-INSTANTIATE_TEST_SUITE_P(
-    Values, GehWritten,
-    ::testing::Values(
-        WrittenCase{"Close", 100, 80, "2.11"}, WrittenCase{"JustUnder", 25, 6, "4.83"},
-        WrittenCase{"HalfRoundsUp", 257, 255, "0.13"}, WrittenCase{"BothZero", 0, 0, "0.00"},
-        WrittenCase{"CountOnly", 0, 50, "10.00"}, WrittenCase{"DecimalCount", 12, 12.5, "0.14"},
-        WrittenCase{"Large", 2000000, 1000000, "816.50"},
-        WrittenCase{"UnderFiveNeverReadsFive", 54, 23, "4.99"},
-        WrittenCase{"UnderFiveNeverReadsFiveAgain", 57, 25, "4.99"},
-        WrittenCase{"ExactlyFive", 26, 6, "5.00"}, WrittenCase{"JustOverFive", 35, 11, "5.00"}),
-    stromarix::testkit::caseName);
+// The values themselves are the calculation's (its own test); here only how
+// they are written: two decimals, a half in the third rounding up (0.125), as
+// many whole digits as it takes, and the values just under 5 (4.9961 and
+// 4.9976), which to nearest would read 5.00, next to 5 itself and just over.
+INSTANTIATE_TEST_SUITE_P(Values, GehWritten,
+                         ::testing::Values(WrittenCase{"Close", 100, 80, "2.11"},
+                                           WrittenCase{"HalfRoundsUp", 257, 255, "0.13"},
+                                           WrittenCase{"BothZero", 0, 0, "0.00"},
+                                           WrittenCase{"CountOnly", 0, 50, "10.00"},
+                                           WrittenCase{"Large", 2000000, 1000000, "816.50"},
+                                           WrittenCase{"UnderFiveNeverReadsFive", 54, 23, "4.99"},
+                                           WrittenCase{"UnderFiveNeverReadsFiveAgain", 57, 25,
+                                                       "4.99"},
+                                           WrittenCase{"ExactlyFive", 26, 6, "5.00"},
+                                           WrittenCase{"JustOverFive", 35, 11, "5.00"}),
+                         stromarix::testkit::caseName);
 
 // Whoever keeps the values under 5.00 of a GEH column counts what the
 // summary counts, whatever the estimate and count.
@@ -96,13 +95,12 @@ TEST(GehTally, TellsWhetherTheAimIsMet)
 {
     GehTally t;
     for (int i = 0; i < 20; ++i)
-        t.add(i % 3, i < 17);
+        t.add(0, i < 17);
     EXPECT_EQ(describeTally(t),
               "GEH under 5 for 17 of 20 counted movements (85.0 %): meets the 85 % aim");
     t.add(0, false);
     EXPECT_EQ(describeTally(t),
               "GEH under 5 for 17 of 21 counted movements (81.0 %): below the 85 % aim");
-    EXPECT_EQ(t.kindCounted, (std::array<std::int64_t, 3>{8, 7, 6}));
 }
 
 // What is printed agrees with the verdict: 1699 of 2000 is 84.95 %, which

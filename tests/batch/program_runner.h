@@ -44,6 +44,9 @@ struct Launch {
     std::vector<std::string> args;
     std::array<Stdio, 3> stdio{};  // standard input, output, error
     std::vector<int> closeInChild; // the test's own ends of pipes
+    // Run by root, the program runs as nobody: a folder closed to it then
+    // stops it as it stops a user. The standard files are opened before.
+    bool asNobody = false;
 };
 
 // The running program, or -1 when it could not be started.
@@ -79,8 +82,14 @@ inline pid_t start(const Launch& launch)
     }
     for (int fd : launch.closeInChild)
         posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> args = launch.args;
-    std::vector<char*> argv{const_cast<char*>(STROMARIX_BATCH_EXE)};
+    std::vector<std::string> args;
+    // posix_spawn cannot drop root's rights; setpriv drops them, then starts
+    // the program.
+    if (launch.asNobody && ::geteuid() == 0)
+        args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    args.push_back(STROMARIX_BATCH_EXE);
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

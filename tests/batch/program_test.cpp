@@ -1017,44 +1017,15 @@ class InPlace : public Program, public ::testing::WithParamInterface<InPlaceCase
 protected:
     Outcome runIn(const fs::path& folder, const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv;
-        std::string input = "/dev/null";
+        Launch launch;
+        launch.asNobody = true;
         for (const std::string& a : args) {
             if (a.starts_with("<"))
-                input = (folder / a.substr(1)).string();
+                launch.stdio[0] = Stdio::readFrom(folder / a.substr(1));
             else // the files' names, and no other argument, have a dot
-                argv.push_back(a.find('.') == std::string::npos ? a : (folder / a).string());
+                launch.args.push_back(a.find('.') == std::string::npos ? a : (folder / a).string());
         }
-        const fs::path out = m_dir / ".stdout";
-        const fs::path err = m_dir / ".stderr";
-        const int inFd = ::open(input.c_str(), O_RDONLY);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        // posix_spawn cannot drop root's rights: a fork of its own.
-        std::vector<char*> pointers{const_cast<char*>(STROMARIX_BATCH_EXE)};
-        for (std::string& a : argv)
-            pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        Outcome r;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(inFd, 0);
-            ::dup2(outFd, 1);
-            ::dup2(errFd, 2);
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(126);
-            ::execv(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-        ::close(inFd);
-        ::close(outFd);
-        ::close(errFd);
-        r.status = pid > 0 ? waitFor(pid) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return runToEnd(launch, m_dir);
     }
 };
 

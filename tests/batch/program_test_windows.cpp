@@ -64,6 +64,15 @@ std::wstring quoted(const std::wstring& arg)
     return L"\"" + arg + L"\"";
 }
 
+// The program's command line, for CreateProcessW.
+std::wstring commandLine(const std::vector<std::wstring>& args)
+{
+    std::wstring line = quoted(exePath());
+    for (const std::wstring& a : args)
+        line += L" " + quoted(a);
+    return line;
+}
+
 void writeAll(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
@@ -78,9 +87,7 @@ public:
         : m_out(folder / (L"stdout-" + std::to_wstring(++s_runs) + L".txt")),
           m_err(folder / (L"stderr-" + std::to_wstring(s_runs) + L".txt"))
     {
-        std::wstring line = quoted(exePath());
-        for (const std::wstring& a : args)
-            line += L" " + quoted(a);
+        std::wstring line = commandLine(args);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const auto open = [&](const fs::path& p) {
             return ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -652,9 +659,7 @@ protected:
     void start(const std::vector<std::wstring>& args)
     {
         closeConsole();
-        std::wstring line = quoted(exePath());
-        for (const std::wstring& a : args)
-            line += L" " + quoted(a);
+        std::wstring line = commandLine(args);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
@@ -791,9 +796,7 @@ protected:
         ::GetConsoleScreenBufferInfo(out, &info);
         EXPECT_EQ(info.dwSize.X, columns);
 
-        std::wstring line = quoted(exePath());
-        for (const std::wstring& a : args)
-            line += L" " + quoted(a);
+        std::wstring line = commandLine(args);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
