@@ -130,7 +130,6 @@ std::string_view describe(DecimalProblem problem) noexcept
 std::optional<Turns> parseTurns(std::string_view text, std::string& error)
 {
     Turns turns;
-    constexpr std::array<std::string_view, 3> kNames{"right", "straight", "left"};
     for (std::size_t i = 0; i < 3; ++i) {
         const std::size_t comma = text.find(',');
         const bool last = i == 2;
@@ -141,7 +140,7 @@ std::optional<Turns> parseTurns(std::string_view text, std::string& error)
         const std::string_view part = last ? text : text.substr(0, comma);
         const DecimalProblem p = parseDecimal(part, false, turns[i]);
         if (p != DecimalProblem::None) {
-            error = "the " + std::string(kNames[i]) + " value '" + std::string(part) + "' " +
+            error = "the " + std::string(turnName(i)) + " value '" + std::string(part) + "' " +
                     std::string(describe(p));
             return std::nullopt;
         }

@@ -7,8 +7,15 @@ namespace stromarix::batch {
 
 namespace {
 
-constexpr std::array<Cell, 8> kTotals{Cell::EastIn,  Cell::SouthIn,  Cell::WestIn,  Cell::NorthIn,
-                                      Cell::EastOut, Cell::SouthOut, Cell::WestOut, Cell::NorthOut};
+// The entries, then the exits, each in arm order.
+constexpr std::array<Cell, 8> kTotals = [] {
+    std::array<Cell, 8> totals{};
+    for (std::size_t k = 0; k < kArms.size(); ++k) {
+        totals[k] = inCell(kArms[k]);
+        totals[k + kArms.size()] = outCell(kArms[k]);
+    }
+    return totals;
+}();
 
 constexpr std::string_view kPasses = "passes";
 constexpr std::string_view kEnded = "ended";

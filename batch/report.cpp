@@ -13,7 +13,6 @@ namespace stromarix::batch {
 namespace {
 
 constexpr std::size_t kWorstRows = 20;
-constexpr std::array<const char*, 3> kTurnNames{"right", "straight", "left"};
 constexpr std::array<const char*, 3> kTurnColours{"#1f6fb4", "#e07b00", "#8a3ab9"};
 constexpr const char* kFailColour = "#c40000";
 
@@ -66,20 +65,13 @@ std::string shareCell(std::int64_t part, std::int64_t whole)
 std::string movementName(std::size_t m)
 {
     const Cell c = movementAt(m);
-    return std::string(armName(armOf(c))) + " " + kTurnNames[turnOf(c)];
+    return std::string(armName(armOf(c))) + " " + std::string(turnName(turnOf(c)));
 }
 
 // A count as written: whole, or with the decimals it needs (12.5).
 std::string countText(double count)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", count);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
+    return decimalText(Decimal{std::llround(count * 100), 2});
 }
 
 // "estimate 52, count 25, GEH 4.35", the GEH as the GEH columns write it.
@@ -510,7 +502,7 @@ std::string GehReport::byTurnAndRow() const
     std::string page = "<h2>By kind of turn</h2>\n<table>\n<tr><th>Turn</th><th>GEH under 5</th>"
                        "<th>Counted</th><th>Share</th></tr>\n";
     for (std::size_t k = 0; k < 3; ++k)
-        page += std::string("<tr><td>") + kTurnNames[k] + "</td>" +
+        page += "<tr><td>" + std::string(turnName(k)) + "</td>" +
                 shareCell(m_tally.kindUnder[k], m_tally.kindCounted[k]) + "</tr>\n";
     page += "<tr><td>all</td>" + shareCell(m_tally.under, m_tally.counted) + "</tr>\n</table>\n";
     page += "<h2>By row</h2>\n<table>\n<tr><th>Share of the row&rsquo;s counted movements "
@@ -564,7 +556,7 @@ std::string GehReport::scatterPart() const
         "row and movement when pointed at.</p>\n<p class=\"key\">";
     for (std::size_t k = 0; k < 3; ++k)
         page += std::string("<span style=\"background:") + kTurnColours[k] + "\"></span>" +
-                kTurnNames[k];
+                std::string(turnName(k));
     page += "<span class=\"fails\"></span>ringed: GEH 5 or more, drawn on top</p>\n<p>" +
             std::to_string(m_points.size()) + " of " + std::to_string(m_tally.counted) +
             " counted movements drawn";

@@ -86,6 +86,13 @@ inline constexpr std::size_t kStraight = 1;
 inline constexpr std::size_t kLeft = 2;
 inline constexpr std::size_t kTurnCount = 3;
 
+// "right", "straight", "left": the turns as options and reports name them.
+constexpr std::string_view turnName(std::size_t turn) noexcept
+{
+    constexpr std::array<std::string_view, kTurnCount> names{"right", "straight", "left"};
+    return names[turn];
+}
+
 // Cells of one arm: entry, right, straight, left, exit, then its two
 // differences after the twenty volume cells.
 constexpr Cell inCell(Arm a) noexcept
