@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "pipeline.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 namespace stromarix::batch {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Rows travel in chunks so that a worker's share outweighs the hand-over;
 // the byte limit keeps memory bounded whatever the rows hold or write.
@@ -32,69 +35,6 @@ struct Chunk {
     Summary counts;
     std::uint64_t bytesRead = 0; // input consumed up to the chunk's end
     std::uint64_t weight = 0;    // what the chunk holds and will write (see the reader)
-};
-
-using Clock = std::chrono::steady_clock;
-
-class Progress {
-public:
-    Progress(std::FILE* stream, std::uint64_t total, int width)
-        : m_stream(stream), m_total(total), m_width(width)
-    {}
-
-    void update(std::int64_t rows, std::uint64_t bytes)
-    {
-        if (m_stream == nullptr)
-            return;
-        const Clock::time_point now = Clock::now();
-        if (now - m_last < std::chrono::milliseconds(200))
-            return;
-        m_last = now;
-        const double elapsed = std::chrono::duration<double>(now - m_start).count();
-        const double rate = elapsed > 0 ? static_cast<double>(rows) / elapsed : 0;
-        double done = -1;
-        double left = 0;
-        if (m_total > 0 && bytes > 0) {
-            done = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(m_total));
-            left = elapsed * (1 - done) / done;
-        }
-        const int width = m_width > 0 ? m_width : standardErrorWidth();
-        show(progressLine(rows, rate, done, left, width), width);
-    }
-
-    void clear()
-    {
-        if (m_stream == nullptr || m_shown == 0)
-            return;
-        show({}, m_width > 0 ? m_width : standardErrorWidth());
-        std::fputc('\r', m_stream);
-        std::fflush(m_stream);
-    }
-
-private:
-    // Writes over the line shown before with a carriage return and blanks
-    // where the new one is shorter: no terminal escapes, which a dumb
-    // terminal (or a log of the session) would show as they are. The blanks
-    // too stop short of the last column.
-    void show(std::string_view text, int width)
-    {
-        std::string line = "\r";
-        line += text;
-        const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1));
-        const std::size_t blank = std::min(m_shown, room);
-        if (text.size() < blank)
-            line.append(blank - text.size(), ' ');
-        m_shown = text.size();
-        std::fputs(line.c_str(), m_stream);
-        std::fflush(m_stream);
-    }
-
-    std::FILE* m_stream;
-    std::uint64_t m_total;
-    int m_width;
-    Clock::time_point m_start = Clock::now();
-    Clock::time_point m_last{};
-    std::size_t m_shown = 0; // characters of the line shown last
 };
 
 void add(Summary& into, const Summary& part)
@@ -257,7 +197,7 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
     sink.write(headerLine(reader, layout, separator, lineEnd));
 
     Summary summary = startingSummary(layout, options);
-    Progress progress(options.progress, options.inputSize, options.progressWidth);
+    Progress progress(options.progress, options.progressWidth);
     std::optional<std::stop_callback<std::function<void()>>> interrupt;
     std::optional<CountJoin> join;
     if (options.row.counts != nullptr)
@@ -278,7 +218,7 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
             add(summary, chunk.counts);
             for (const RowGeh& row : chunk.report)
                 options.report->add(row);
-            progress.update(summary.rows, chunk.bytesRead);
+            progress.rows(summary.rows, chunk.bytesRead, options.inputSize);
         });
     progress.clear();
     summary.emptyLines = reader.emptyLines();
@@ -288,41 +228,6 @@ Summary runBatch(CsvReader& reader, const Layout& layout, Sink& sink, const Batc
     }
     summary.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return summary;
-}
-
-std::string progressLine(std::int64_t rows, double rate, double done, double secondsLeft, int width)
-{
-    const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1));
-    char text[64];
-    const auto format = [&text](const char* pattern, auto value) {
-        const int n = std::snprintf(text, sizeof text, pattern, value);
-        return std::string(text, static_cast<std::size_t>(std::clamp(n, 0, 63)));
-    };
-    const std::string count = std::to_string(rows) + " rows";
-    const std::string speed = format("%.0f rows/s", rate);
-    const auto first = [room](std::initializer_list<std::string> lines) {
-        for (const std::string& line : lines)
-            if (line.size() <= room)
-                return line;
-        return std::data(lines)[lines.size() - 1].substr(0, room);
-    };
-    if (done < 0)
-        return first({count + "  " + speed, count});
-
-    const std::string percent = format("%3d%%", static_cast<int>(done * 100));
-    const std::string left = format("%.0f s left", std::ceil(secondsLeft));
-    constexpr std::size_t kWidest = 24;
-    constexpr std::size_t kNarrowest = 10;
-    for (const std::string& rest : {percent + "  " + count + "  " + speed + "  " + left,
-                                    percent + "  " + count + "  " + left}) {
-        // "[", the bar, "] ", the rest.
-        if (rest.size() + 3 + kNarrowest > room)
-            continue;
-        const std::size_t bar = std::min(kWidest, room - rest.size() - 3);
-        const std::size_t filled = static_cast<std::size_t>(done * static_cast<double>(bar));
-        return "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "] " + rest;
-    }
-    return first({percent + "  " + count + "  " + left, percent + "  " + left, percent});
 }
 
 std::string formatSummary(const Summary& s)

@@ -85,13 +85,4 @@ Summary runBatch(CsvReader& reader, Sink& sink, const BatchOptions& options);
 // "12000 rows (9000 rounded to whole vehicles), ..."
 std::string formatSummary(const Summary& summary);
 
-// The progress line for a terminal `width` columns wide: "[####....]  50%
-// 1000 rows  250 rows/s  4 s left", with the bar narrower, then the speed, the
-// bar, the row count and the time left left out as the terminal narrows, so
-// that it stays shorter than the width and the terminal never breaks it onto
-// a new line. `done` is the share of the input read, negative when the
-// input's size is unknown ("1000 rows  250 rows/s").
-std::string progressLine(std::int64_t rows, double rate, double done, double secondsLeft,
-                         int width);
-
 } // namespace stromarix::batch

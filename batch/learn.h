@@ -4,6 +4,7 @@
 // counts teach the straight weight, before the run proper.
 
 #include "csv_io.h"
+#include "progress.h"
 #include "row.h"
 
 #include <stromarix/learn.h>
@@ -26,8 +27,11 @@ struct LearnedWeight {
 };
 
 // Reads every row after the header, keeps those with counts, and estimates
-// them with every candidate, the candidates spread over `workers` threads.
+// them with every candidate, the candidates spread over `workers` threads;
+// shows how far it has come on `progress`, when given, and clears it at the
+// end.
 LearnedWeight learnStraightWeight(CsvReader& reader, const Layout& layout,
-                                  const RowOptions& options, int workers);
+                                  const RowOptions& options, int workers,
+                                  Progress* progress = nullptr);
 
 } // namespace stromarix::batch

@@ -143,9 +143,12 @@ std::string firstEstimate(const Options& o, const RowOptions& row)
 
 // The rows with counts teach the straight weight: the input read once
 // before the run, from the same open file.
-LearnedWeight learn(const Options& o, CsvReader& reader, const Layout& layout, RowOptions& row)
+LearnedWeight learn(const Options& o, CsvReader& reader, const Layout& layout,
+                    BatchOptions& options)
 {
-    const LearnedWeight learned = learnStraightWeight(reader, layout, row, o.jobs);
+    RowOptions& row = options.row;
+    Progress progress(options.progress, options.progressWidth);
+    const LearnedWeight learned = learnStraightWeight(reader, layout, row, o.jobs, &progress);
     row.weights = straightWeights(learned.k());
     row.weightsText = "1," + decimalText(learned.k()) + ",1";
     return learned;
@@ -333,7 +336,7 @@ int run(const Options& o)
     Layout layout = readHeader(in, reader, options.row.columns);
     std::optional<LearnedWeight> learned;
     if (o.learn) {
-        learned = learn(o, *reader, layout, options.row);
+        learned = learn(o, *reader, layout, options);
         refuseChanged(o, in, false);
         in.rewind();
         layout = readHeader(in, reader, options.row.columns);

@@ -1287,6 +1287,27 @@ TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
     EXPECT_EQ(plain.err.find("rows/s"), std::string::npos);
 }
 
+// Learning, which may take a while before the first row is written, shows
+// how far it has come too, and blanks its line before the run's.
+TEST_F(Program, LearningShowsItsProgressOnATerminal)
+{
+    std::string input = kTotals + ",EastRightCount,EastStraightCount,EastLeftCount\n";
+    for (int i = 0; i < 300; ++i)
+        input += "400,300,200,100,250,250,250,250,40,160,70\n";
+    const fs::path in = file("in.csv", input);
+    Terminal tty;
+    ASSERT_GE(tty.slave(), 0);
+    const Outcome r = run({in.string(), "--turn-weights", "learn"}, "", tty.slave());
+    EXPECT_EQ(r.status, 0);
+    const std::string shown = tty.drain();
+    const std::size_t learning = shown.find("learning from 300 counted rows");
+    const std::size_t running = shown.find("rows/s");
+    ASSERT_NE(learning, std::string::npos) << shown;
+    ASSERT_NE(running, std::string::npos) << shown;
+    EXPECT_LT(learning, running);
+    EXPECT_NE(shown.find("learned straight weight"), std::string::npos) << shown;
+}
+
 std::string squeezed(const std::string& text)
 {
     std::string out;
