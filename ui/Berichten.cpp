@@ -1,6 +1,7 @@
 #include "Berichten.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -34,8 +35,24 @@ QWidget* BoxOwner()
     return QApplication::activeWindow();
 }
 
+// Qt looks for a box's icons in the desktop's icon theme at every box and
+// remembers none it did not find: where the theme lacks them (a bare system,
+// a sparse desktop), each box cost milliseconds of file lookups before Qt
+// fell back on pictures of its own. There, and only there, the theme is left
+// out from the first box on, and the boxes look as they did.
+void LeaveOutAThemeWithoutBoxIcons()
+{
+    static const bool looked = [] {
+        if (!QIcon::hasThemeIcon(QStringLiteral("dialog-warning")))
+            QIcon::setThemeSearchPaths({QStringLiteral(":/no-icon-theme")});
+        return true;
+    }();
+    (void)looked;
+}
+
 int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
+    LeaveOutAThemeWithoutBoxIcons();
     // Over its owner, with its icon; the owner is active again afterwards.
     const QPointer<QWidget> owner = BoxOwner();
     QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok, owner.data());

@@ -40,6 +40,10 @@ constexpr qint64 kCellsNs = 50'000'000;
 // costs about as much as a whole pass, and the sheet is brought up to date
 // for it; a millisecond is far below what anyone notices.
 constexpr std::chrono::nanoseconds kEventSlice = std::chrono::milliseconds(1);
+// Where handling events costs more (a slow window system: under Wine one
+// look takes most of a millisecond), the calculation still keeps this many
+// times the time the last look took, though never more than a frame.
+constexpr qint64 kCalculationPerEvents = 9;
 
 QString& ProgramNameStore()
 {
@@ -361,6 +365,8 @@ void THoofdForm::ShowPass(std::int32_t pass)
 bool THoofdForm::CalibrationYield()
 {
     const qint64 now = m_clock.nsecsElapsed();
+    if (now - m_lastEvents < std::min(kCalculationPerEvents * m_eventsCost, kFrameNs))
+        return true;
     // The pass counter takes its text once per screen frame, the fields and
     // labels less often, and so paint at most that often; laying out and
     // painting every changed text at every yield cost many times the
@@ -384,7 +390,11 @@ bool THoofdForm::CalibrationYield()
     }
     const QPointer<THoofdForm> self(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return self && !m_closing;
+    if (!self)
+        return false;
+    m_lastEvents = m_clock.nsecsElapsed();
+    m_eventsCost = m_lastEvents - now;
+    return !m_closing;
 }
 
 void THoofdForm::BitBtn1Click()
@@ -447,6 +457,8 @@ void THoofdForm::BitBtn4Click()
     m_clock.start();
     m_lastFrame = -kFrameNs;
     m_lastCells = -kCellsNs;
+    m_lastEvents = 0;
+    m_eventsCost = 0;
     const std::optional<QString> error =
         RunCaught([&] { result = Calibrate(m_sheet, hooks, m_maxPasses); });
 

@@ -119,11 +119,14 @@ private:
     // The pass the calibration is in, shown at the next frame.
     std::int32_t m_pass = 0;
     bool m_passUnshown = false;
-    // During a calibration: when the window was last painted and when the
-    // fields and labels last took their texts, in nanoseconds of m_clock.
+    // During a calibration: when the window was last painted, when the
+    // fields and labels last took their texts, and when events were last
+    // handled and what that took, in nanoseconds of m_clock.
     QElapsedTimer m_clock;
     qint64 m_lastFrame = 0;
     qint64 m_lastCells = 0;
+    qint64 m_lastEvents = 0;
+    qint64 m_eventsCost = 0;
 };
 
 } // namespace stromarix::ui

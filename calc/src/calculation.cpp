@@ -303,16 +303,19 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // At the end of a pass, once the time has come: one clock read a pass.
+    // At the end of every fourth pass, once the time has come. A clock read
+    // costs a twentieth of a pass on Linux and more on Windows; four passes,
+    // with the cycle watch's replay after each, still take only a couple of
+    // milliseconds.
     bool due()
     {
-        if (++m_step < kStepsPerPass)
+        if (++m_step < kStepsPerClockRead)
             return false;
         m_step = 0;
         return Clock::now() - m_last >= m_hooks.YieldEvery;
     }
 
-    static constexpr int kStepsPerPass = 4;
+    static constexpr int kStepsPerClockRead = 4 * CalibrationHooks::kPassesPerClockRead;
     VolumeSheet& m_sheet;
     ValueSheet& m_values;
     const CalibrationHooks& m_hooks;

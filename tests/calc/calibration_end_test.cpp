@@ -198,20 +198,24 @@ TEST_P(UserChange, MakesANewState)
         pass += Calibrate(undisturbed).passes;
     }
     const RefRun before = runReference(stateOf(s), {}, 20000);
-    RefState changed = stateAfter(before, pass);
-    const std::array<std::int32_t, 8> stored = changed.d;
-    changed.v[static_cast<std::size_t>(index(c.cell))] = static_cast<std::int32_t>(c.value);
-    const RefRun after = runReference(changed, stored, 40000);
 
     // Watched at every step, or as a window watches: at the end of a pass
-    // once its time has come, here at every pass.
+    // whose time has come, here every pass at which the time is looked at;
+    // the user types at the last of those up to the case's pass.
     for (const bool timed : {false, true}) {
         SCOPED_TRACE(timed ? "timed" : "every step");
+        constexpr int kStride = CalibrationHooks::kPassesPerClockRead;
+        const int at = timed ? std::max(kStride, pass - pass % kStride) : pass;
+        RefState changed = stateAfter(before, at);
+        const std::array<std::int32_t, 8> stored = changed.d;
+        changed.v[static_cast<std::size_t>(index(c.cell))] = static_cast<std::int32_t>(c.value);
+        const RefRun after = runReference(changed, stored, 40000);
+
         VolumeSheet w = s;
         int yields = 0;
         CalibrationHooks hooks;
         hooks.Yield = [&] {
-            if (++yields == (timed ? pass : 4 * pass))
+            if (++yields == (timed ? at / kStride : 4 * at))
                 w.Write(c.cell, c.value);
             return true;
         };
@@ -221,11 +225,11 @@ TEST_P(UserChange, MakesANewState)
         EXPECT_EQ(r.end, c.end);
         if (after.stablePass) {
             EXPECT_EQ(r.end, CalibrationEnd::Stable);
-            EXPECT_EQ(r.passes, pass + *after.stablePass);
+            EXPECT_EQ(r.passes, at + *after.stablePass);
             EXPECT_EQ(stateOf(w), after.states.back());
         } else {
             expectBestOfCycle(w, r, after);
-            EXPECT_EQ(stateOf(w), stateAfter(after, r.passes - pass));
+            EXPECT_EQ(stateOf(w), stateAfter(after, r.passes - at));
         }
     }
 }

@@ -151,9 +151,10 @@ TEST(Calibrate, HooksRunFourYieldsAPassInOrder)
     EXPECT_GT(stale, 0);
 }
 
-// A window's watch: Yield only at the end of a pass, and only once its time
-// has come. Whether it comes at every pass or never, the run is the one an
-// unwatched calibration makes, and the sheet is up to date at every Yield.
+// A window's watch: Yield only at the end of a pass at which the time is
+// looked at, and only once its time has come. Whether it comes at every such
+// pass or never, the run is the one an unwatched calibration makes, and the
+// sheet is up to date at every Yield.
 TEST(Calibrate, TimedYieldComesAtTheEndOfAPassOnceDue)
 {
     VolumeSheet unwatched =
@@ -167,7 +168,8 @@ TEST(Calibrate, TimedYieldComesAtTheEndOfAPassOnceDue)
         const char* name;
         std::chrono::nanoseconds every;
         int yields;
-    } const cases[] = {{"AlwaysDue", std::chrono::nanoseconds(1), expected.passes},
+    } const cases[] = {{"AlwaysDue", std::chrono::nanoseconds(1),
+                        expected.passes / CalibrationHooks::kPassesPerClockRead},
                        {"NeverDue", std::chrono::hours(1), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +183,7 @@ TEST(Calibrate, TimedYieldComesAtTheEndOfAPassOnceDue)
             ++yields;
             behind += expectedDifferences(s) == differenceCells(s) ? 0 : 1;
             // Called once the pass has ended, before the next one starts.
-            EXPECT_EQ(started, yields);
+            EXPECT_EQ(started, yields * CalibrationHooks::kPassesPerClockRead);
             return true;
         };
         hooks.YieldEvery = c.every;

@@ -29,16 +29,16 @@ struct Entry {
 };
 
 // Totals (unequal) whose calibration after the distribution needs many
-// passes: stable after 28,267, long enough for the window to handle events
-// several times on the way.
-inline constexpr std::array<Entry, 8> kSlow{{{"Edit1", "292058"},
-                                             {"Edit113", "706071"},
-                                             {"Edit5", "752920"},
-                                             {"Edit118", "764553"},
-                                             {"Edit9", "801832"},
-                                             {"Edit103", "442519"},
-                                             {"Edit13", "413163"},
-                                             {"Edit110", "700938"}}};
+// passes: stable after 405,079, long enough for the window to handle events
+// several times on the way, at one frame apart at the most.
+inline constexpr std::array<Entry, 8> kSlow{{{"Edit1", "464504"},
+                                             {"Edit113", "529748"},
+                                             {"Edit5", "356688"},
+                                             {"Edit118", "355669"},
+                                             {"Edit9", "282041"},
+                                             {"Edit103", "313033"},
+                                             {"Edit13", "297531"},
+                                             {"Edit110", "372931"}}};
 
 // Mixed into a test class beside QObject, whose init() and cleanup() call
 // OpenForm() and CloseForm().

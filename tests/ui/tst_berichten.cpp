@@ -15,8 +15,24 @@ using namespace stromarix::ui;
 class TestBerichten final : public QObject {
     Q_OBJECT
 
+    // The icons of the three kinds of box, as a box shows them.
+    static QList<QImage> BoxIcons()
+    {
+        QList<QImage> icons;
+        for (const QMessageBox::Icon icon :
+             {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical})
+            icons.append(QMessageBox(icon, {}, {}).iconPixmap().toImage());
+        return icons;
+    }
+    // Before any box was shown.
+    QList<QImage> m_iconsBefore;
+
 private slots:
-    void initTestCase() { SetApplicationTitle(QStringLiteral("Stromarix")); }
+    void initTestCase()
+    {
+        SetApplicationTitle(QStringLiteral("Stromarix"));
+        m_iconsBefore = BoxIcons();
+    }
 
     void fullStopRule_data()
     {
@@ -110,6 +126,18 @@ private slots:
         QCOMPARE(box.text, shown);
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // Whatever the boxes shown so far did to the icon theme, a box shows the
+    // icon it showed before the first of them.
+    void iconsLookAsBeforeTheFirstBox()
+    {
+        ModalWatcher watcher;
+        ShowWarning(QStringLiteral("x"));
+        QCOMPARE(watcher.Boxes().size(), 1);
+        const QList<QImage> after = BoxIcons();
+        QCOMPARE(after, m_iconsBefore);
+        QVERIFY(!after.front().isNull());
     }
 
     void errorReportTakesTheApplicationTitle()

@@ -124,9 +124,9 @@ private slots:
                                   "herhaalt zich steeds na 6230 iteraties en komt niet verder in "
                                   "evenwicht\\. De best passende verdeling uit deze herhaling is "
                                   "behouden\\.$";
-        QTest::newRow("bound") << Sheet::ToBound << 30000 << Action::None << none << none
+        QTest::newRow("bound") << Sheet::ToBound << 300000 << Action::None << none << none
                                << "Attentie"
-                               << "^De kalibratie is na 30000 iteraties gestopt: het maximale "
+                               << "^De kalibratie is na 300000 iteraties gestopt: het maximale "
                                   "aantal iteraties is bereikt\\.$";
         QTest::newRow("window closed") << Sheet::ToBound << int(kDefaultMaxPasses) << Action::Close
                                        << none << none << none << none;

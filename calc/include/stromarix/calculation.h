@@ -37,8 +37,10 @@ struct CalibrationHooks {
     std::function<bool()> Yield;
     // When set, Yield is called only at the end of a pass, and only once this
     // much time has passed since the last Yield returned: a window needs to
-    // handle its events a thousand times a second, not a million.
+    // handle its events a thousand times a second, not a million. The time
+    // is looked at after every kPassesPerClockRead passes.
     std::chrono::nanoseconds YieldEvery{0};
+    static constexpr int kPassesPerClockRead = 4;
 };
 
 enum class CalibrationEnd : std::uint8_t {
