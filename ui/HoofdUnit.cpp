@@ -187,8 +187,7 @@ void THoofdForm::CreateLabels()
         const DiffRow& row = kDiffs[i];
         TLabel* label = MakeLabel(row.name, QStringLiteral("0"), row.topLeft, row.rightAligned,
                                   kYellow, labelFont, Panel2);
-        label->setAccessibleName(
-            DiffAccessibleName(cellAt(kVolumeCellCount + static_cast<int>(i))));
+        label->setAccessibleName(DiffAccessibleName(differenceAt(i)));
         // A long difference reaches over the fields beside it; there it is
         // shown on the road's grey.
         QPalette road = label->palette();

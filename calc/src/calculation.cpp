@@ -249,7 +249,7 @@ CalibrationResult calibrateOn(Sheet& sheet, const CalibrationHooks& hooks, std::
 
         bool same = true;
         for (std::size_t i = 0; i < stored.size(); ++i) {
-            const std::int32_t d = sheet.Read(cellAt(kVolumeCellCount + static_cast<int>(i)));
+            const std::int32_t d = sheet.Read(differenceAt(i));
             same = same && d == stored[i];
             stored[i] = d;
         }

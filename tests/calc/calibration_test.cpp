@@ -253,7 +253,7 @@ TEST_P(CalibrationFails, StopsWhereTheErrorIs)
         EXPECT_EQ(s.Text(m), std::to_string(c.after[i])) << cellName(m);
     }
     for (std::size_t i = 0; i < 8; ++i) {
-        const Cell d = cellAt(kVolumeCellCount + static_cast<int>(i));
+        const Cell d = differenceAt(i);
         EXPECT_EQ(s.Text(d), c.differences[i]) << cellName(d);
     }
     EXPECT_EQ(passes, c.passes);

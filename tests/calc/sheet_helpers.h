@@ -65,7 +65,7 @@ inline std::array<std::int32_t, 8> differenceCells(const VolumeSheet& sheet)
 {
     std::array<std::int32_t, 8> d{};
     for (std::size_t i = 0; i < 8; ++i)
-        d[i] = sheet.Read(cellAt(kVolumeCellCount + static_cast<int>(i)));
+        d[i] = sheet.Read(differenceAt(i));
     return d;
 }
 

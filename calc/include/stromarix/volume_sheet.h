@@ -119,13 +119,18 @@ constexpr Cell outCell(Arm a) noexcept
 {
     return cellAt(static_cast<int>(a) * 5 + 4);
 }
+// The eight differences in cell order: each arm's entry, then its exit.
+constexpr Cell differenceAt(std::size_t i) noexcept
+{
+    return cellAt(kVolumeCellCount + static_cast<int>(i));
+}
 constexpr Cell inDiffCell(Arm a) noexcept
 {
-    return cellAt(kVolumeCellCount + static_cast<int>(a) * 2);
+    return differenceAt(armIndex(a) * 2);
 }
 constexpr Cell outDiffCell(Arm a) noexcept
 {
-    return cellAt(kVolumeCellCount + static_cast<int>(a) * 2 + 1);
+    return differenceAt(armIndex(a) * 2 + 1);
 }
 
 // The arm a cell belongs to: for a movement, the arm it enters from.
