@@ -104,7 +104,7 @@ public:
                 continue;
             const std::int64_t d = static_cast<std::int64_t>(pick(0, 7)) * 2 - 7; // -7 .. 7, odd
             // value = d / (2 * target) modulo sum
-            const std::int64_t inverse = inverseModulo(2 * target % sum, sum);
+            const std::int64_t inverse = inverseModulo<std::int64_t>(2 * target % sum, sum);
             const auto residue = static_cast<std::uint64_t>(((d % sum) + sum) % sum);
             auto value = static_cast<std::int64_t>(residue * static_cast<std::uint64_t>(inverse) %
                                                    static_cast<std::uint64_t>(sum));
@@ -134,7 +134,7 @@ public:
             if (std::gcd(target, sum) != 1)
                 continue;
             const std::int64_t d = static_cast<std::int64_t>(pick(0, 7)) * 2 - 7;
-            const I128 inverse = inverseModulo128(2 * target % sum, sum);
+            const I128 inverse = inverseModulo<I128>(2 * target % sum, sum);
             const I128 residue = ((d % sum) + sum) % sum;
             auto value = static_cast<std::int64_t>(residue * inverse % sum);
             if (value == 0)
@@ -164,17 +164,6 @@ private:
         return top | (m_rng() & (top - 1));
     }
 
-    static I128 inverseModulo128(I128 a, I128 m)
-    {
-        I128 r0 = m, r1 = a, s0 = 0, s1 = 1;
-        while (r1 != 0) {
-            const I128 q = r0 / r1;
-            r0 = std::exchange(r1, r0 - q * r1);
-            s0 = std::exchange(s1, s0 - q * s1);
-        }
-        return ((s0 % m) + m) % m;
-    }
-
     // A number of exactly `bits` bits, 1 <= bits <= 31.
     std::uint32_t ofBits(int bits)
     {
@@ -195,11 +184,13 @@ private:
                       static_cast<std::int32_t>((signs & 4) ? -value : value)};
     }
 
-    static std::int64_t inverseModulo(std::int64_t a, std::int64_t m)
+    // a's inverse modulo m (extended Euclid), for a and m without a common
+    // factor.
+    template <typename Int> static Int inverseModulo(Int a, Int m)
     {
-        std::int64_t r0 = m, r1 = a, s0 = 0, s1 = 1;
+        Int r0 = m, r1 = a, s0 = 0, s1 = 1;
         while (r1 != 0) {
-            const std::int64_t q = r0 / r1;
+            const Int q = r0 / r1;
             r0 = std::exchange(r1, r0 - q * r1);
             s0 = std::exchange(s1, s0 - q * s1);
         }
