@@ -9,22 +9,34 @@
 # closed after each start. Rounds alternate after one warm-up start of each;
 # prints both medians and their ratio.
 #
-# Usage: bench/ui/wine.sh [BUILD-FOLDER] [ROUNDS]
+# Usage: bench/ui/wine.sh [--calibration] [BUILD-FOLDER] [ROUNDS]
+# --calibration runs the long calibration of bench/ui/run.sh instead, the
+# window against the library, both as Windows programs under Wine.
 # STROMARIX_BENCH_RAW=1 also prints every round's two times (microseconds).
 # Runs in a private Xvfb and a Wine prefix of its own (the cache's
 # wine-startbench, or $WINEPREFIX), so that other Wine runs are left alone.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+only_calibration=
+if [ "${1:-}" = "--calibration" ]; then
+    only_calibration=--calibration
+    shift
+fi
 build="${1:-$root/build-windows-bench}"
 rounds="${2:-11}"
 
 if [ -z "${STROMARIX_BENCH_XVFB:-}" ]; then
-    STROMARIX_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$rounds"
+    STROMARIX_BENCH_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" $only_calibration \
+        "$build" "$rounds"
 fi
 
 qt=$("$root/scripts/windows-qt.sh")
 STROMARIX_WINDOWS_QT=$qt cmake --preset windows -S "$root" -B "$build" \
     -DSTROMARIX_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+if [ -n "$only_calibration" ]; then
+    cmake --build "$build" --target stromarix-calibration-speed >/dev/null
+    exec "$root/scripts/wine.sh" --qt "$qt" "$build/stromarix-calibration-speed.exe"
+fi
 cmake --build "$build" --target stromarix stromarix-bare-window >/dev/null
 
 cache=${STROMARIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stromarix}
