@@ -42,8 +42,9 @@ constexpr qint64 kCellsNs = 50'000'000;
 constexpr std::chrono::nanoseconds kEventSlice = std::chrono::milliseconds(1);
 // Where handling events costs more (a slow window system: under Wine one
 // look takes most of a millisecond), the calculation still keeps this many
-// times the time the last look took, though never more than a frame.
+// times the time the last look took, though never more than kLongestBetween.
 constexpr qint64 kCalculationPerEvents = 9;
+constexpr qint64 kLongestBetween = 4'000'000;
 
 QString& ProgramNameStore()
 {
@@ -364,7 +365,7 @@ void THoofdForm::ShowPass(std::int32_t pass)
 bool THoofdForm::CalibrationYield()
 {
     const qint64 now = m_clock.nsecsElapsed();
-    if (now - m_lastEvents < std::min(kCalculationPerEvents * m_eventsCost, kFrameNs))
+    if (now - m_lastEvents < std::min(kCalculationPerEvents * m_eventsCost, kLongestBetween))
         return true;
     // The pass counter takes its text once per screen frame, the fields and
     // labels less often, and so paint at most that often; laying out and

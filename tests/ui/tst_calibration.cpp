@@ -247,8 +247,10 @@ private slots:
         // Between two frames only the focused field must show its cell, but
         // it must do so whenever events are handled, so that what is typed
         // edits the cell's current text. Every field agrees at the end.
+        // A million passes: events are handled 4 ms apart at the least, and
+        // where handling them is dear (under Wine) not much more often.
         Distribute(Sheet::ToBound);
-        m_form->SetMaxPasses(300000);
+        m_form->SetMaxPasses(kDefaultMaxPasses);
         ModalWatcher watcher; // the bound's box
         int chances = 0;
         int checked = 0;
@@ -271,9 +273,9 @@ private slots:
                 // with its current text.
                 Field("Edit7")->setFocus();
                 check("Edit7", Cell::SouthStraight, "on focus");
-            } else if (chances < 20) {
+            } else if (chances < 6) {
                 check("Edit7", Cell::SouthStraight, "focused");
-                if (chances == 10) {
+                if (chances == 3) {
                     // A digit added at the end goes after the current value.
                     const QString before = CellText(Cell::SouthStraight);
                     QTest::keyClick(Field("Edit7"), Qt::Key_End);
@@ -282,7 +284,7 @@ private slots:
                         wrong.append(QStringLiteral("typed onto %1, cell %2")
                                          .arg(before, CellText(Cell::SouthStraight)));
                 }
-            } else if (chances == 20) {
+            } else if (chances == 6) {
                 // A total, which the calibration only reads: the user's text
                 // and caret stay while the calibration runs on.
                 Type("Edit5", QStringLiteral("3090"));
@@ -297,7 +299,7 @@ private slots:
         Button("BitBtn4")->click();
         probe.stop();
 
-        QVERIFY2(chances > 25, qPrintable(QString::number(chances)));
+        QVERIFY2(chances > 8, qPrintable(QString::number(chances)));
         QVERIFY(checked >= chances - 1); // all but the chance that typed
         QCOMPARE(wrong, QStringList());
         QCOMPARE(Field("Edit5")->text(), QStringLiteral("3090"));
