@@ -32,6 +32,9 @@ LearnedWeight learnStraightWeight(CsvReader& reader, const Layout& layout,
     std::atomic<std::int64_t> estimated{0};
     const double work =
         static_cast<double>(learned.candidates.size()) * static_cast<double>(rows.size());
+    // The time left counts from here: reading the rows is no part of it.
+    if (progress != nullptr)
+        progress->restart();
     const auto learnAll = [&](Progress* shown) {
         for (std::size_t i; (i = next++) < learned.candidates.size();) {
             const TurnWeights weights = straightWeights(learned.candidates[i]);

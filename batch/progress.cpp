@@ -93,6 +93,12 @@ void Progress::clear()
     std::fflush(m_stream);
 }
 
+void Progress::restart()
+{
+    m_start = Clock::now();
+    m_last = {};
+}
+
 double Progress::due()
 {
     if (m_stream == nullptr)

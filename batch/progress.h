@@ -25,6 +25,8 @@ public:
     void learning(std::int64_t rows, double done);
     // Blanks the line, so that what is written next starts on a clean one.
     void clear();
+    // Times from now on: the work the line tells of starts here.
+    void restart();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -68,10 +68,18 @@ std::string movementName(std::size_t m)
     return std::string(armName(armOf(c))) + " " + std::string(turnName(turnOf(c)));
 }
 
-// A count as written: whole, or with the decimals it needs (12.5).
+// A count as written: whole, or with the decimals it needs (12.5), at most
+// two, rounded as printf rounds the number itself.
 std::string countText(double count)
 {
-    return decimalText(Decimal{std::llround(count * 100), 2});
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", count);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
 }
 
 // "estimate 52, count 25, GEH 4.35", the GEH as the GEH columns write it.

@@ -36,14 +36,14 @@ QWidget* BoxOwner()
 }
 
 // Qt looks for a box's icons in the desktop's icon theme at every box and
-// remembers none it did not find: where the theme lacks them (a bare system,
-// a sparse desktop), each box cost milliseconds of file lookups before Qt
-// fell back on pictures of its own. There, and only there, the theme is left
-// out from the first box on, and the boxes look as they did.
-void LeaveOutAThemeWithoutBoxIcons()
+// remembers none it did not find: where the theme has none of them (a bare
+// system, a sparse desktop), each box cost milliseconds of file lookups
+// before Qt fell back on pictures of its own. There, and only there, the
+// theme is left out from the first box on, and the boxes look as they did.
+void LeaveOutAThemeWithoutOurIcons()
 {
     static const bool looked = [] {
-        if (!QIcon::hasThemeIcon(QStringLiteral("dialog-warning")))
+        if (IconThemeHasNoneOfOurs())
             QIcon::setThemeSearchPaths({QStringLiteral(":/no-icon-theme")});
         return true;
     }();
@@ -52,7 +52,7 @@ void LeaveOutAThemeWithoutBoxIcons()
 
 int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    LeaveOutAThemeWithoutBoxIcons();
+    LeaveOutAThemeWithoutOurIcons();
     // Over its owner, with its icon; the owner is active again afterwards.
     const QPointer<QWidget> owner = BoxOwner();
     QMessageBox box(icon, caption, ZeroTerminated(text), QMessageBox::Ok, owner.data());
@@ -65,6 +65,16 @@ int ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 }
 
 } // namespace
+
+bool IconThemeHasNoneOfOurs()
+{
+    // The boxes' icons, and one of the fields' menu, which goes with the
+    // others there.
+    for (const char* name : {"dialog-warning", "dialog-information", "dialog-error", "edit-copy"})
+        if (QIcon::hasThemeIcon(QLatin1String(name)))
+            return false;
+    return true;
+}
 
 void SetBoxOwner(QWidget* window)
 {

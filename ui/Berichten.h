@@ -24,6 +24,10 @@ int ShowInformation(const QString& text);
 // Caption "Attentie", warning icon, one OK button.
 int ShowWarning(const QString& text);
 
+// Whether the desktop's icon theme lacks every icon the boxes and the
+// fields' menu would take from it; the boxes then leave the theme out.
+bool IconThemeHasNoneOfOurs();
+
 // The application title: the caption of the error report.
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);

@@ -40,6 +40,9 @@ struct Stdio {
     static Stdio pipe() { return {Kind::Pipe, -1, {}}; }
 };
 
+// What runs the program as nobody when the tests run as root.
+inline constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
 struct Launch {
     std::vector<std::string> args;
     std::array<Stdio, 3> stdio{};  // standard input, output, error
@@ -86,7 +89,7 @@ inline pid_t start(const Launch& launch)
     // posix_spawn cannot drop root's rights; setpriv drops them, then starts
     // the program.
     if (launch.asNobody && ::geteuid() == 0)
-        args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        args = {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     args.push_back(STROMARIX_BATCH_EXE);
     args.insert(args.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;

@@ -1031,6 +1031,8 @@ protected:
 
 TEST_P(InPlace, RefusedRunLeavesEveryFileAsItWas)
 {
+    if (::geteuid() == 0 && !fs::exists(stromarix::batch::test::kSetpriv))
+        GTEST_SKIP() << "run as root, this needs setpriv (util-linux) to run the program as nobody";
     const InPlaceCase& c = GetParam();
     const fs::path folder = m_dir / "closed";
     fs::create_directory(folder);

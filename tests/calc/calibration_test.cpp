@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,27 @@ TEST(Calibrate, TimedYieldComesAtTheEndOfAPassOnceDue)
         EXPECT_EQ(behind, 0);
         EXPECT_EQ(texts(s), texts(unwatched));
     }
+}
+
+// What the hook does to the sheet stays, even when it throws: the
+// calibration has handed over its numbers before and writes none back after.
+TEST(Calibrate, AYieldThatThrowsKeepsWhatItTyped)
+{
+    VolumeSheet s = sheetWithTotals({400, 300, 200, 100}, {250, 250, 250, 250});
+    Distribute(s);
+    int yields = 0;
+    CalibrationHooks hooks;
+    // The fifth Yield follows the second pass's exit half-pass, which has
+    // just rewritten EastRight.
+    hooks.Yield = [&] {
+        if (++yields < 5)
+            return true;
+        s.SetText(Cell::EastRight, "77");
+        throw std::runtime_error("the window's own error");
+    };
+    EXPECT_THROW(Calibrate(s, hooks), std::runtime_error);
+    EXPECT_EQ(yields, 5);
+    EXPECT_EQ(s.Text(Cell::EastRight), "77");
 }
 
 TEST(Calibrate, WritesNeitherEntriesNorExits)

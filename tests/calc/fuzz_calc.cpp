@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ArithmeticError&) {
     }
 
-    // An unwatched calibration works on numbers alone; it must end exactly
-    // as the watched one does.
+    // A watched calibration hands its numbers to the sheet and takes them
+    // back at every Yield; it must end exactly as the unwatched one does.
     {
         CalibrationHooks watched;
         watched.Yield = [] { return true; };

@@ -1,5 +1,10 @@
 // The message boxes and the error report: captions, icons, buttons, texts
 // and the full-stop rule.
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -126,6 +131,45 @@ private slots:
         QCOMPARE(box.text, shown);
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // A theme with any of the icons the program would take from it is kept;
+    // only one with none of them is left out.
+    void iconThemeIsKeptWhereItHasAnyOfOurIcons_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("none");
+        QTest::newRow("none of ours") << "document-open" << true;
+        QTest::newRow("the error box's") << "dialog-error" << false;
+        QTest::newRow("the fields' menu's") << "edit-copy" << false;
+    }
+    void iconThemeIsKeptWhereItHasAnyOfOurIcons()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, none);
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        const QDir theme(themes.filePath(QStringLiteral("partial")));
+        QVERIFY(theme.mkpath(QStringLiteral("16x16/actions")));
+        QFile index(theme.filePath(QStringLiteral("index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=partial\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(theme.filePath(QStringLiteral("16x16/actions/%1.png").arg(icon))));
+
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("partial"));
+        const bool found = QIcon::hasThemeIcon(icon);
+        const bool noneOfOurs = IconThemeHasNoneOfOurs();
+        QIcon::setThemeName(name);
+        QIcon::setThemeSearchPaths(paths);
+        QVERIFY(found);
+        QCOMPARE(noneOfOurs, none);
     }
 
     // Whatever the boxes shown so far did to the icon theme, a box shows the
