@@ -13,7 +13,7 @@ namespace stromarix::batch {
 namespace {
 
 constexpr std::size_t kWorstRows = 20;
-constexpr std::array<const char*, 3> kTurnColours{"#1f6fb4", "#e07b00", "#8a3ab9"};
+constexpr std::array<const char*, kTurnCount> kTurnColours{"#1f6fb4", "#e07b00", "#8a3ab9"};
 constexpr const char* kFailColour = "#c40000";
 
 std::string escaped(std::string_view text)
@@ -509,7 +509,7 @@ std::string GehReport::byTurnAndRow() const
 {
     std::string page = "<h2>By kind of turn</h2>\n<table>\n<tr><th>Turn</th><th>GEH under 5</th>"
                        "<th>Counted</th><th>Share</th></tr>\n";
-    for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < kTurnCount; ++k)
         page += "<tr><td>" + std::string(turnName(k)) + "</td>" +
                 shareCell(m_tally.kindUnder[k], m_tally.kindCounted[k]) + "</tr>\n";
     page += "<tr><td>all</td>" + shareCell(m_tally.under, m_tally.counted) + "</tr>\n</table>\n";
@@ -562,7 +562,7 @@ std::string GehReport::scatterPart() const
         "a narrow strip of its own at the start of each. The green band holds the estimates "
         "within GEH 5 of the count; the dashed line is estimate = count. A point names its "
         "row and movement when pointed at.</p>\n<p class=\"key\">";
-    for (std::size_t k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < kTurnCount; ++k)
         page += std::string("<span style=\"background:") + kTurnColours[k] + "\"></span>" +
                 std::string(turnName(k));
     page += "<span class=\"fails\"></span>ringed: GEH 5 or more, drawn on top</p>\n<p>" +

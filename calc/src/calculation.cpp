@@ -290,9 +290,8 @@ public:
     {
         if (m_hooks.YieldEvery.count() > 0 && !due())
             return true;
-        m_values.WriteBack(m_sheet);
         // Nothing is left to write back, should the hook throw.
-        m_values = ValueSheet(m_sheet);
+        m_values.HandOver(m_sheet);
         if (!m_hooks.Yield())
             return false; // the sheet may be gone with its window
         m_values = ValueSheet(m_sheet);

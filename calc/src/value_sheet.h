@@ -72,6 +72,12 @@ public:
             if ((m_written >> i & 1u) != 0)
                 sheet.Write(cellAt(i), m_value[static_cast<std::size_t>(i)]);
     }
+    // The same, after which the two agree and nothing is left to write back.
+    void HandOver(VolumeSheet& sheet)
+    {
+        WriteBack(sheet);
+        m_written = 0;
+    }
 
     static constexpr std::uint32_t kVolumes = (1u << kVolumeCellCount) - 1;
     static constexpr std::uint32_t kAllCells = (1u << kCellCount) - 1;

@@ -1260,30 +1260,37 @@ private:
     int m_slave = -1;
 };
 
-TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
+// Runs with standard error on a terminal.
+class OnATerminal : public Program {
+protected:
+    // What the run showed on the terminal; the run must succeed.
+    std::string shown(const std::vector<std::string>& args, const std::string& input = "")
+    {
+        Terminal tty;
+        if (tty.slave() < 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        const Outcome r = run(args, input, tty.slave());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return tty.drain();
+    }
+};
+
+TEST_F(OnATerminal, ProgressOnlyOnATerminalAndForAFile)
 {
     std::string input = kTotals + "\n";
     for (int i = 0; i < 500; ++i)
         input += "400,300,200,100,250,250,250,250\n";
     const fs::path in = file("in.csv", input);
-    {
-        Terminal tty;
-        ASSERT_GE(tty.slave(), 0);
-        const Outcome r = run({in.string()}, "", tty.slave());
-        EXPECT_EQ(r.status, 0);
-        const std::string shown = tty.drain();
-        EXPECT_NE(shown.find("rows/s"), std::string::npos) << shown;
-        // Only a carriage return and blanks: a dumb terminal shows escapes.
-        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
-        EXPECT_NE(shown.find("500 rows, 0 warnings"), std::string::npos) << shown;
-    }
+    const std::string onTerminal = shown({in.string()});
+    EXPECT_NE(onTerminal.find("rows/s"), std::string::npos) << onTerminal;
+    // Only a carriage return and blanks: a dumb terminal shows escapes.
+    EXPECT_EQ(onTerminal.find('\x1b'), std::string::npos) << onTerminal;
+    EXPECT_NE(onTerminal.find("500 rows, 0 warnings"), std::string::npos) << onTerminal;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-"}, std::vector<std::string>{"--quiet", in.string()}}) {
-        Terminal tty;
-        const Outcome r = run(args, input, tty.slave());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(tty.drain().find("rows/s"), std::string::npos) << args[0];
-    }
+         {std::vector<std::string>{"-"}, std::vector<std::string>{"--quiet", in.string()}})
+        EXPECT_EQ(shown(args, input).find("rows/s"), std::string::npos) << args[0];
     // Not a terminal: the summary alone.
     const Outcome plain = run({in.string()});
     EXPECT_EQ(plain.err.find("rows/s"), std::string::npos);
@@ -1291,23 +1298,19 @@ TEST_F(Program, ProgressOnlyOnATerminalAndForAFile)
 
 // Learning, which may take a while before the first row is written, shows
 // how far it has come too, and blanks its line before the run's.
-TEST_F(Program, LearningShowsItsProgressOnATerminal)
+TEST_F(OnATerminal, LearningShowsItsProgress)
 {
     std::string input = kTotals + ",EastRightCount,EastStraightCount,EastLeftCount\n";
     for (int i = 0; i < 300; ++i)
         input += "400,300,200,100,250,250,250,250,40,160,70\n";
     const fs::path in = file("in.csv", input);
-    Terminal tty;
-    ASSERT_GE(tty.slave(), 0);
-    const Outcome r = run({in.string(), "--turn-weights", "learn"}, "", tty.slave());
-    EXPECT_EQ(r.status, 0);
-    const std::string shown = tty.drain();
-    const std::size_t learning = shown.find("learning from 300 counted rows");
-    const std::size_t running = shown.find("rows/s");
-    ASSERT_NE(learning, std::string::npos) << shown;
-    ASSERT_NE(running, std::string::npos) << shown;
+    const std::string onTerminal = shown({in.string(), "--turn-weights", "learn"});
+    const std::size_t learning = onTerminal.find("learning from 300 counted rows");
+    const std::size_t running = onTerminal.find("rows/s");
+    ASSERT_NE(learning, std::string::npos) << onTerminal;
+    ASSERT_NE(running, std::string::npos) << onTerminal;
     EXPECT_LT(learning, running);
-    EXPECT_NE(shown.find("learned straight weight"), std::string::npos) << shown;
+    EXPECT_NE(onTerminal.find("learned straight weight"), std::string::npos) << onTerminal;
 }
 
 std::string squeezed(const std::string& text)
